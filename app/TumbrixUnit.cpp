@@ -1,0 +1,136 @@
+#include "app/TumbrixUnit.h"
+
+#include <iterator>
+
+using framework::TButton;
+using framework::TObject;
+
+// The unit's module-level state, in the order the window's life depends on.
+TForm1* Form1 = nullptr;
+static framework::TBitmap* FrameBitmap = nullptr;
+static std::uint8_t* TumbrixPtn[8] = {};
+static std::uint8_t* Ptn[10] = {};
+static std::uint8_t* RowMap = nullptr;
+static bool Running = false;
+static bool StepFlag = false;
+static bool StopFlag = false;
+
+static const tumbrix::CoreState State{FrameBitmap, TumbrixPtn, Ptn,     RowMap,
+                                      Running,     StepFlag,   StopFlag};
+
+const tumbrix::CoreState& TumbrixState() { return State; }
+
+namespace {
+
+struct ButtonDesign {
+  const char* name;
+  const char* caption;
+  int top;
+  int tabOrder;
+  TButton* TForm1::*field;
+  void (TForm1::*handler)(TObject*);
+};
+
+constexpr int ButtonLeft = 328;
+
+// Top to bottom as they stand on the window; Tab goes Start, EXIT, Step, Show Pattern.
+constexpr ButtonDesign ButtonDesigns[] = {
+    {"Button1", "Start", 18, 0, &TForm1::Button1, &TForm1::Button1Click},
+    {"Button3", "Step", 52, 2, &TForm1::Button3, &TForm1::Button3Click},
+    {"Button2", "EXIT", 86, 1, &TForm1::Button2, &TForm1::Button2Click},
+    {"Button4", "Show Pattern", 120, 3, &TForm1::Button4, &TForm1::Button4Click},
+};
+
+framework::TFormLayout MakeLayout() {
+  framework::TFormLayout layout;
+  layout.Name = "Form1";
+  layout.Caption = "Tumbrix - by the Tumbrix developers";
+  layout.Left = 204;
+  layout.Top = 147;
+  layout.ClientWidth = 421;
+  layout.ClientHeight = 159;
+  layout.Color = framework::clBtnFace;
+  layout.Font.Name = "MS Sans Serif";
+  layout.Font.Size = 8;
+  layout.Font.Color = framework::clWindowText;
+  for (const ButtonDesign& design : ButtonDesigns) {
+    framework::TButtonLayout button;
+    button.Name = design.name;
+    button.Caption = design.caption;
+    button.Left = ButtonLeft;
+    button.Top = design.top;
+    button.Width = 75;
+    button.Height = 25;
+    button.TabOrder = design.tabOrder;
+    layout.Buttons.push_back(button);
+  }
+  return layout;
+}
+
+}  // namespace
+
+const framework::TFormLayout& TForm1::Layout() {
+  static const framework::TFormLayout layout = MakeLayout();
+  return layout;
+}
+
+TForm1::TForm1(framework::TApplication* Owner) : TForm(Owner, Layout()) {
+  for (const ButtonDesign& design : ButtonDesigns) {
+    TButton* button = FindButton(design.name);
+    this->*design.field = button;
+    button->OnClick = [this, handler = design.handler](TObject* sender) {
+      (this->*handler)(sender);
+    };
+  }
+  // The close box stops a run as EXIT does, instead of animating on to its end.
+  OnClose = [](TObject*) { tumbrix::RequestStop(State); };
+
+  try {
+    tumbrix::BuildBank(State);
+  } catch (...) {
+    tumbrix::ReleaseBank(State);
+    throw;
+  }
+  SetColor(framework::clBlack);
+  Running = false;
+}
+
+TForm1::~TForm1() {
+  tumbrix::ReleaseBank(State);
+  if (Form1 == this) Form1 = nullptr;
+}
+
+void TForm1::Button1Click(TObject*) { tumbrix::Run(State, window_); }
+
+void TForm1::Button2Click(TObject*) {
+  tumbrix::RequestStop(State);
+  Close();
+}
+
+void TForm1::Button3Click(TObject*) { tumbrix::ToggleStep(State); }
+
+void TForm1::Button4Click(TObject*) { tumbrix::ShowSheet(State, window_); }
+
+void TForm1::CanvasWindow::Present() {
+  form_.Canvas()->Draw(tumbrix::PictureOrigin.x, tumbrix::PictureOrigin.y, *FrameBitmap);
+}
+
+void TForm1::CanvasWindow::ProcessPendingEvents() {
+  if (form_.Owner() != nullptr) form_.Owner()->ProcessMessages();
+}
+
+void TForm1::CanvasWindow::Sleep(unsigned ms) { framework::Sleep(ms); }
+
+void TForm1::CanvasWindow::SetFontColor(framework::TColor color) {
+  form_.Canvas()->Font.Color = color;
+}
+
+void TForm1::CanvasWindow::SetFontName(std::string_view name) {
+  form_.Canvas()->Font.Name = std::string(name);
+}
+
+void TForm1::CanvasWindow::SetFontSize(int points) { form_.Canvas()->Font.Size = points; }
+
+void TForm1::CanvasWindow::TextOut(framework::TPoint at, std::string_view text) {
+  form_.Canvas()->TextOut(at.x, at.y, text);
+}

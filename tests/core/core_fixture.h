@@ -1,0 +1,50 @@
+// A core state of the test's own, built and released as the window does.
+#pragma once
+
+#include <cstring>
+#include <string>
+
+#include "core/pattern_bank.h"
+
+namespace tumbrix::testing {
+
+struct OwnedCore {
+  framework::TBitmap* FrameBitmap = nullptr;
+  RowPattern TumbrixPtn[8] = {};
+  RowPattern Ptn[10] = {};
+  std::uint8_t* RowMap = nullptr;
+  bool Running = false;
+  bool StepFlag = false;
+  bool StopFlag = false;
+  CoreState state{FrameBitmap, TumbrixPtn, Ptn, RowMap, Running, StepFlag, StopFlag};
+
+  OwnedCore() { BuildBank(state); }
+  ~OwnedCore() { ReleaseBank(state); }
+  OwnedCore(const OwnedCore&) = delete;
+  OwnedCore& operator=(const OwnedCore&) = delete;
+
+  bool RowIs(int row, const std::uint8_t* pattern) const {
+    return std::memcmp(FrameBitmap->ScanLine(row), pattern, RowBytes) == 0;
+  }
+  // Which bank row a bitmap row shows, as "Ptn[k]" or "TumbrixPtn[i]".
+  // TumbrixPtn[0] and [7] equal Ptn[1] and [9], and are named so.
+  std::string NameOfRow(int row) const { return NameOf(FrameBitmap->ScanLine(row)); }
+
+  std::string NameOf(const std::uint8_t* pattern) const {
+    for (int k = 0; k < 10; ++k)
+      if (std::memcmp(pattern, Ptn[k], RowBytes) == 0) return "Ptn[" + std::to_string(k) + "]";
+    for (int i = 0; i < 8; ++i)
+      if (std::memcmp(pattern, TumbrixPtn[i], RowBytes) == 0)
+        return "TumbrixPtn[" + std::to_string(i) + "]";
+    return "unknown";
+  }
+
+  // The name NameOfRow gives a row that shows the named pattern.
+  std::string Canonical(const std::string& name) const {
+    const bool tumbrix = name.rfind("TumbrixPtn[", 0) == 0;
+    const int index = std::stoi(name.substr(tumbrix ? 11 : 4));
+    return NameOf(tumbrix ? TumbrixPtn[index] : Ptn[index]);
+  }
+};
+
+}  // namespace tumbrix::testing

@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "alloc_counter.h"
+#include "scripted_window.h"
+
+namespace tumbrix {
+namespace {
+
+using testing::AllocationCounter;
+using testing::Button;
+using testing::Event;
+using testing::OwnedCore;
+using testing::Press;
+using testing::ScriptedWindow;
+
+std::string P(int k) { return "Ptn[" + std::to_string(k) + "]"; }
+std::string T(int i) { return "TumbrixPtn[" + std::to_string(i) + "]"; }
+
+void PlayFrames(OwnedCore& c, int last) {
+  for (int i = 0; i <= last; ++i) FrameStep(i, c.RowMap, c.Ptn, c.TumbrixPtn, *c.FrameBitmap);
+}
+
+// The frames worth knowing by heart, row by row.
+struct FrameCase {
+  int frame;
+  std::function<std::string(int row)> expected;
+};
+
+const FrameCase kFrameCases[] = {
+    {0, [](int r) { return r == 0 ? P(1) : P(0); }},
+    {1, [](int r) { return r == 0 ? P(2) : r == 2 ? P(1) : P(0); }},
+    {62, [](int r) { return r >= 125 || r % 2 ? P(0) : P((62 - r / 2) % 8 + 1); }},
+    {63, [](int r) { return r == 126 ? T(0) : r == 127 || r % 2 ? P(0) : P((63 - r / 2) % 8 + 1); }},
+    {69, [](int r) { return r == 126 ? T(6) : r == 127 || r % 2 ? P(0) : P((69 - r / 2) % 8 + 1); }},
+    {70,
+     [](int r) {
+       if (r == 127 || r % 2) return P(0);
+       if (r == 126) return P(9);
+       if (r == 124) return T(0);
+       return P((70 - r / 2) % 8 + 1);
+     }},
+    {504, [](int r) { return r == 0 ? T(0) : r % 2 ? P(0) : P(9); }},
+    {507, [](int r) { return r == 0 ? T(3) : r % 2 ? P(0) : P(9); }},
+    {510, [](int r) { return r == 0 ? T(6) : r % 2 ? P(0) : P(9); }},
+    {511, [](int r) { return r % 2 ? P(0) : P(9); }},
+};
+
+TEST(FrameStep, KnownFramesRowByRow) {
+  for (const FrameCase& fc : kFrameCases) {
+    OwnedCore c;
+    PlayFrames(c, fc.frame);
+    for (int r = 0; r < PictureHeight; ++r)
+      ASSERT_EQ(c.NameOfRow(r), c.Canonical(fc.expected(r))) << "frame " << fc.frame << " row " << r;
+  }
+}
+
+TEST(FrameStep, StackHeights) {
+  const std::pair<int, int> cases[] = {{0, -1}, {62, -1}, {63, 0},   {69, 0},   {70, 1},
+                                       {76, 1}, {77, 2},  {503, 62}, {504, 63}, {510, 63}, {511, 64}};
+  for (auto [frame, k] : cases) EXPECT_EQ(StackHeight(frame), k) << "frame " << frame;
+}
+
+// Every frame of a run against a closed form of the picture: the stack at the
+// bottom, the landing row on top of it and entering rows falling two rows a frame.
+TEST(FrameStep, EveryFrameMatchesTheFallingRowsModel) {
+  OwnedCore c;
+  for (int i = 0; i < FramesPerRun; ++i) {
+    FrameStep(i, c.RowMap, c.Ptn, c.TumbrixPtn, *c.FrameBitmap);
+    const int k = StackHeight(i);
+    const int landing = k >= 0 ? 126 - 2 * k : PictureHeight;
+    for (int r = 0; r < PictureHeight; ++r) {
+      std::string expected;
+      if (r == landing) {
+        expected = T(i % 7);
+      } else if (r % 2) {
+        expected = P(0);
+      } else if (r > landing) {
+        expected = P(9);
+      } else {
+        expected = i - r / 2 >= 0 ? P((i - r / 2) % 8 + 1) : P(0);
+      }
+      ASSERT_EQ(c.NameOfRow(r), c.Canonical(expected)) << "frame " << i << " row " << r;
+    }
+    for (int j = 0; j < PictureHeight; ++j) {
+      ASSERT_LE(c.RowMap[j], 9) << "frame " << i << " RowMap[" << j << "]";
+      if (j % 2 == 0 && j >= 2 * std::max(k, 0)) {
+        ASSERT_EQ(c.RowMap[j], 0) << "frame " << i << " RowMap[" << j << "] above the stack";
+      }
+      if (j < 2 * k) {
+        ASSERT_EQ(c.RowMap[j], j % 2 ? 9 : 0) << "frame " << i << " stack RowMap[" << j << "]";
+      }
+    }
+  }
+}
+
+TEST(FrameStep, AllocatesNothing) {
+  OwnedCore c;
+  AllocationCounter counter;
+  PlayFrames(c, FramesPerRun - 1);
+  EXPECT_EQ(counter.Count(), 0u);
+}
+
+// Frame hashes of an undisturbed run, to recognise presented pictures.
+const std::vector<std::uint64_t>& ReferenceFrames() {
+  static const std::vector<std::uint64_t> frames = [] {
+    OwnedCore c;
+    std::vector<std::uint64_t> hashes;
+    for (int i = 0; i < FramesPerRun; ++i) {
+      FrameStep(i, c.RowMap, c.Ptn, c.TumbrixPtn, *c.FrameBitmap);
+      hashes.push_back(testing::PictureHash(*c.FrameBitmap));
+    }
+    return hashes;
+  }();
+  return frames;
+}
+
+std::vector<std::uint64_t> Presented(const ScriptedWindow& w) {
+  std::vector<std::uint64_t> out;
+  for (const Event& e : w.log)
+    if (e.kind == Event::Present) out.push_back(e.value);
+  return out;
+}
+
+TEST(RunLoop, FreeRunPlaysEveryFrameOnce) {
+  OwnedCore c;
+  ScriptedWindow w(c, {});
+  {
+    AllocationCounter counter;
+    tumbrix::Run(c.state, w);
+    EXPECT_EQ(counter.Count(), 0u) << "the run loop allocated";
+  }
+  EXPECT_EQ(Presented(w), ReferenceFrames());
+  EXPECT_EQ(w.Count(Event::Sleep, FrameSleepMs), 512);
+  EXPECT_EQ(w.Count(Event::Sleep), 512);
+  EXPECT_EQ(w.Count(Event::Process), 512);
+  EXPECT_FALSE(c.Running);
+  // Each frame: present, process events, sleep 5 ms.
+  for (std::size_t e = 0; e + 2 < w.log.size(); e += 3) {
+    ASSERT_EQ(w.log[e].kind, Event::Present) << "event " << e;
+    ASSERT_EQ(w.log[e + 1].kind, Event::Process) << "event " << e + 1;
+    ASSERT_EQ(w.log[e + 2].kind, Event::Sleep) << "event " << e + 2;
+  }
+}
+
+TEST(RunLoop, StepPausesAfterThePresentAndEachStepGivesOneFrame) {
+  OwnedCore c;
+  // Step during frame 9's events; three more Steps, each in the wait's third poll.
+  ScriptedWindow w(c, {{10, 0, Button::Step}, {10, 3, Button::Step}, {11, 3, Button::Step},
+                       {12, 3, Button::Step}, {13, 2, Button::Exit}});
+  tumbrix::Run(c.state, w);
+  const auto presented = Presented(w);
+  ASSERT_EQ(presented.size(), 13u);
+  for (std::size_t i = 0; i < presented.size(); ++i) EXPECT_EQ(presented[i], ReferenceFrames()[i]) << "frame " << i;
+  // Waits of 3 polls after frames 9..11; 2 after frame 12, which EXIT ends.
+  EXPECT_EQ(w.Count(Event::Sleep, PausePollMs), 3 + 3 + 3 + 2);
+  EXPECT_EQ(w.log.back().kind, Event::Sleep);
+  EXPECT_EQ(w.log.back().value, FrameSleepMs);
+  EXPECT_FALSE(c.Running);
+}
+
+TEST(RunLoop, SecondStepDuringASingleFrameResumesFreeRunning) {
+  OwnedCore c;
+  // Pause at frame 4; Step in the wait; Step again while frame 5 is shown.
+  ScriptedWindow w(c, {{5, 0, Button::Step}, {5, 1, Button::Step}, {6, 0, Button::Step}});
+  tumbrix::Run(c.state, w);
+  EXPECT_EQ(Presented(w), ReferenceFrames());
+  EXPECT_EQ(w.Count(Event::Sleep, PausePollMs), 1);
+}
+
+TEST(RunLoop, ExitInTheWaitEndsWithoutAnotherFrame) {
+  OwnedCore c;
+  ScriptedWindow w(c, {{3, 0, Button::Step}, {3, 2, Button::Exit}});
+  tumbrix::Run(c.state, w);
+  EXPECT_EQ(w.presents, 3);
+  EXPECT_EQ(w.Count(Event::Sleep, PausePollMs), 2);
+  const Event& last = w.log.back();
+  EXPECT_EQ(last.kind, Event::Sleep);
+  EXPECT_EQ(last.value, FrameSleepMs);
+  EXPECT_FALSE(c.Running);
+}
+
+TEST(RunLoop, ExitWhileRunningFinishesTheCurrentFrame) {
+  OwnedCore c;
+  ScriptedWindow w(c, {{100, 0, Button::Exit}});
+  tumbrix::Run(c.state, w);
+  EXPECT_EQ(w.presents, 100);
+  EXPECT_EQ(w.Count(Event::Sleep, FrameSleepMs), 100);
+  EXPECT_FALSE(c.Running);
+}
+
+TEST(RunLoop, SecondStartDuringARunReturnsAtOnce) {
+  OwnedCore c;
+  ScriptedWindow w(c, {{7, 0, Button::Start}, {8, 0, Button::Start}});
+  tumbrix::Run(c.state, w);
+  EXPECT_EQ(Presented(w), ReferenceFrames());
+  EXPECT_EQ(w.deepestRun, 1);
+  EXPECT_FALSE(c.Running);
+}
+
+TEST(RunLoop, ShowPatternDuringARunIsCoveredByTheNextFrame) {
+  OwnedCore c;
+  ScriptedWindow w(c, {{20, 0, Button::ShowPattern}});
+  tumbrix::Run(c.state, w);
+  auto presented = Presented(w);
+  ASSERT_EQ(presented.size(), 513u);
+  const std::uint64_t sheet = presented[20];
+  EXPECT_NE(sheet, ReferenceFrames()[19]);
+  EXPECT_NE(sheet, ReferenceFrames()[20]);
+  presented.erase(presented.begin() + 20);
+  EXPECT_EQ(presented, ReferenceFrames());
+  EXPECT_EQ(w.Count(Event::Text), 18);
+}
+
+TEST(RunLoop, NewRunClearsRowMapAndFlags) {
+  OwnedCore c;
+  ScriptedWindow first(c, {{300, 0, Button::Exit}});
+  tumbrix::Run(c.state, first);
+  c.StepFlag = true;  // Step pressed while idle only toggles the flag
+  ScriptedWindow second(c, {});
+  tumbrix::Run(c.state, second);
+  EXPECT_EQ(Presented(second), ReferenceFrames());
+  EXPECT_EQ(second.Count(Event::Sleep, PausePollMs), 0);
+}
+
+TEST(RunLoop, StepWhileIdleOnlyTogglesTheFlag) {
+  OwnedCore c;
+  ToggleStep(c.state);
+  EXPECT_TRUE(c.StepFlag);
+  ToggleStep(c.state);
+  EXPECT_FALSE(c.StepFlag);
+  EXPECT_FALSE(c.Running);
+}
+
+TEST(RunLoop, AnExceptionInAFrameEndsTheRunAndStartWorksAgain) {
+  struct Throwing : ScriptedWindow {
+    using ScriptedWindow::ScriptedWindow;
+    void ProcessPendingEvents() override {
+      ScriptedWindow::ProcessPendingEvents();
+      if (presents == 50 && armed) {
+        armed = false;
+        throw std::runtime_error("handler failed");
+      }
+    }
+    bool armed = true;
+  };
+  OwnedCore c;
+  Throwing w(c, {});
+  EXPECT_THROW(tumbrix::Run(c.state, w), std::runtime_error);
+  EXPECT_FALSE(c.Running);
+  ScriptedWindow again(c, {});
+  tumbrix::Run(c.state, again);
+  EXPECT_EQ(Presented(again), ReferenceFrames());
+}
+
+}  // namespace
+}  // namespace tumbrix

@@ -1,0 +1,85 @@
+#include "scripted_window.h"
+
+namespace tumbrix::testing {
+
+std::uint64_t PictureHash(const framework::TBitmap& bitmap) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (int r = 0; r < bitmap.Height(); ++r) {
+    const std::uint8_t* row = bitmap.ScanLine(r);
+    for (std::size_t b = 0; b < RowBytes; ++b) h = (h ^ row[b]) * 1099511628211ull;
+  }
+  return h;
+}
+
+ScriptedWindow::ScriptedWindow(OwnedCore& c, std::vector<Press> s) : core(c), script(std::move(s)) {
+  // Reserved up front so logging never allocates inside a measured run.
+  log.reserve(1 << 16);
+}
+
+void ScriptedWindow::Present() {
+  ++presents;
+  processCallsSincePresent = 0;
+  log.push_back({Event::Present, PictureHash(*core.FrameBitmap), {}, {}});
+  if (afterPresent) afterPresent(*this);
+}
+
+void ScriptedWindow::ProcessPendingEvents() {
+  log.push_back({Event::Process, 0, {}, {}});
+  const int call = processCallsSincePresent++;
+  const int at = presents;
+  for (const Press& press : script)
+    if (press.presents == at && press.processCall == call) PressNow(press.button);
+}
+
+void ScriptedWindow::Sleep(unsigned ms) { log.push_back({Event::Sleep, ms, {}, {}}); }
+
+void ScriptedWindow::SetFontColor(framework::TColor color) {
+  log.push_back({Event::FontColor, color, {}, {}});
+}
+
+void ScriptedWindow::SetFontName(std::string_view name) {
+  log.push_back({Event::FontName, 0, std::string(name), {}});
+}
+
+void ScriptedWindow::SetFontSize(int points) {
+  log.push_back({Event::FontSize, static_cast<std::uint64_t>(points), {}, {}});
+}
+
+void ScriptedWindow::TextOut(framework::TPoint at, std::string_view text) {
+  log.push_back({Event::Text, 0, std::string(text), at});
+}
+
+void ScriptedWindow::PressNow(Button button) {
+  switch (button) {
+    case Button::Start:
+      ++runDepth;
+      if (runDepth > deepestRun) deepestRun = runDepth;
+      Run(core.state, *this);
+      --runDepth;
+      break;
+    case Button::Step:
+      ToggleStep(core.state);
+      break;
+    case Button::Exit:
+      RequestStop(core.state);
+      closed = true;
+      break;
+    case Button::ShowPattern:
+      ShowSheet(core.state, *this);
+      break;
+  }
+}
+
+int ScriptedWindow::Count(Event::Kind kind, std::uint64_t value) const {
+  int n = 0;
+  for (const Event& e : log) n += e.kind == kind && e.value == value;
+  return n;
+}
+
+int ScriptedWindow::Count(Event::Kind kind) const {
+  int n = 0;
+  for (const Event& e : log) n += e.kind == kind;
+  return n;
+}
+
+}  // namespace tumbrix::testing

@@ -1,0 +1,65 @@
+// A window double for the run loop and the sheet: it logs what the core asks
+// of the window and presses buttons at scripted moments, the way a user's
+// clicks arrive inside the run loop's event processing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/drop_run.h"
+#include "core/pattern_sheet.h"
+#include "core_fixture.h"
+
+namespace tumbrix::testing {
+
+enum class Button { Start, Step, Exit, ShowPattern };
+
+// Press `button` during the `processCall`-th event processing (0-based)
+// after the `presents`-th present (1-based; 0 means before any present).
+struct Press {
+  int presents;
+  int processCall;
+  Button button;
+};
+
+struct Event {
+  enum Kind { Present, Process, Sleep, FontColor, FontName, FontSize, Text } kind;
+  std::uint64_t value = 0;  // picture hash, sleep time, colour or size
+  std::string text;         // font name or label text
+  framework::TPoint at{};
+};
+
+// FNV-1a over the picture's rows; a cheap fingerprint of what was shown.
+std::uint64_t PictureHash(const framework::TBitmap& bitmap);
+
+class ScriptedWindow : public RunWindow, public SheetWindow {
+ public:
+  ScriptedWindow(OwnedCore& core, std::vector<Press> script);
+
+  void Present() override;
+  void ProcessPendingEvents() override;
+  void Sleep(unsigned ms) override;
+  void SetFontColor(framework::TColor color) override;
+  void SetFontName(std::string_view name) override;
+  void SetFontSize(int points) override;
+  void TextOut(framework::TPoint at, std::string_view text) override;
+
+  // Lets a test check the state after every present.
+  void (*afterPresent)(ScriptedWindow&) = nullptr;
+
+  void PressNow(Button button);
+  int Count(Event::Kind kind, std::uint64_t value) const;
+  int Count(Event::Kind kind) const;
+
+  OwnedCore& core;
+  std::vector<Press> script;
+  std::vector<Event> log;
+  int presents = 0;
+  int processCallsSincePresent = 0;
+  int runDepth = 0;
+  int deepestRun = 0;
+  bool closed = false;
+};
+
+}  // namespace tumbrix::testing
