@@ -107,7 +107,8 @@ class TButton : public TObject {
   // Runs OnClick now, reporting an exception as a real click would.
   void Click();
   // Queues a click as the window system would deliver one; it is handled by
-  // the next ProcessMessages (or the running message loop).
+  // the next ProcessMessages (or the running message loop). Safe to call from
+  // any thread, as a user's clicks arrive whatever the program is doing.
   void PostClick();
   // The width the caption needs in the button's font, in logical pixels.
   int CaptionTextWidth() const;
@@ -154,7 +155,7 @@ class TForm : public TObject {
   bool Visible() const;
   // Closes the window; closing the main form terminates the application.
   void Close();
-  // Simulates the title bar's close box.
+  // Queues a press of the title bar's close box; safe from any thread.
   void PostCloseBox();
 
   // The client area as it is shown (background, picture, text and buttons),

@@ -1,0 +1,340 @@
+// The framework on Qt 6 Widgets. Forms draw into a retained client surface
+// that every repaint shows, so what the program drew outside paint handling
+// survives the window being covered.
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QImage>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QWidget>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "framework/forms.h"
+
+namespace framework {
+
+namespace {
+
+QString ToQString(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QColor ToQColor(TColor c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
+
+// The Windows faces the program names are not on Linux: stand in the
+// desktop's sans face for "MS Sans Serif" and a fixed-pitch face for "Terminal".
+QFont ToQFont(const TFont& font) {
+  QFont qfont;
+  if (font.Name == "Terminal") {
+    qfont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    // "Terminal" is a bitmap face: keep its glyphs crisp, without grey edges.
+    qfont.setStyleStrategy(QFont::NoAntialias);
+  } else if (font.Name == "MS Sans Serif") {
+    qfont = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  } else {
+    qfont = QFont(ToQString(font.Name));
+  }
+  qfont.setPixelSize(font.PixelHeight());
+  return qfont;
+}
+
+// A message handler active while the application connects to the display:
+// the platform plugin's complaints are held back, and a failure to connect
+// becomes one clear line instead of an abort.
+void StartupMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type != QtFatalMsg) return;
+  std::fprintf(stderr,
+               "tumbrix: cannot open a display (%s).\n"
+               "Run Tumbrix on a desktop session, or under a virtual X server: xvfb-run -a tumbrix\n",
+               qgetenv("DISPLAY").isEmpty() ? "DISPLAY is not set"
+                                            : ("DISPLAY=" + qgetenv("DISPLAY")).constData());
+  (void)message;
+  std::_Exit(1);
+}
+
+constexpr int kCaptionMargin = 8;
+
+}  // namespace
+
+// ---------------------------------------------------------------- widgets
+
+class FormWidget : public QWidget {
+ public:
+  explicit FormWidget(TForm& form) : form_(form) {}
+
+  QImage surface;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QPainter painter(this);
+    // On a scaled screen the lamps stay crisp: nearest-neighbour sampling.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    const QRect dirty = event->rect();
+    painter.drawImage(dirty, surface, dirty);
+  }
+
+  void closeEvent(QCloseEvent* event) override {
+    // The window stays up until the message loop sees the terminate request.
+    event->ignore();
+    form_.Close();
+  }
+
+ private:
+  TForm& form_;
+};
+
+struct TForm::Impl {
+  explicit Impl(TForm& form) : widget(form) {}
+  FormWidget widget;
+  QFont textFont;
+  TFont textFontFor;
+  bool textFontValid = false;
+};
+
+struct TButton::Impl {
+  QPushButton* widget = nullptr;  // owned by the form's widget
+};
+
+struct TApplication::Impl {
+  int argc = 1;
+  char name[8] = "tumbrix";
+  char* argv[2] = {name, nullptr};
+  std::unique_ptr<QApplication> app;
+};
+
+// ---------------------------------------------------------------- application
+
+TApplication::TApplication() : impl_(std::make_unique<Impl>()) { Application = this; }
+
+TApplication::~TApplication() {
+  DestroyForms();
+  impl_->app.reset();
+  if (Application == this) Application = nullptr;
+}
+
+void TApplication::Initialize() {
+  if (impl_->app) return;
+  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+  const bool needsDisplay = platform.isEmpty() || platform.startsWith("xcb");
+  if (needsDisplay && qgetenv("DISPLAY").isEmpty() && qgetenv("WAYLAND_DISPLAY").isEmpty()) {
+    throw EDisplayUnavailable(
+        "no display to open the window on (DISPLAY is not set). Run Tumbrix on a desktop "
+        "session, or under a virtual X server: xvfb-run -a tumbrix");
+  }
+  // Whole-number scale factors keep every lamp the same size on screen.
+  QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+      Qt::HighDpiScaleFactorRoundingPolicy::Round);
+  const QtMessageHandler previous = qInstallMessageHandler(StartupMessageHandler);
+  impl_->app = std::make_unique<QApplication>(impl_->argc, impl_->argv);
+  qInstallMessageHandler(previous);
+  QApplication::setApplicationName("Tumbrix");
+  QApplication::setQuitOnLastWindowClosed(false);
+}
+
+void TApplication::Run() {
+  if (!impl_->app) throw Exception("the application is not initialized");
+  if (TForm* main = MainForm()) main->Show();
+  while (!terminated_) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void TApplication::ProcessMessages() {
+  if (!impl_->app) return;
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void TApplication::Terminate() {
+  terminated_ = true;
+  // Wakes a message loop that is waiting for events.
+  if (impl_->app) QCoreApplication::postEvent(impl_->app.get(), new QEvent(QEvent::User));
+}
+
+void TApplication::ShowException(const std::exception& e) {
+  if (impl_->app) {
+    QMessageBox::critical(nullptr, "Tumbrix", ToQString(e.what()));
+  } else {
+    std::fprintf(stderr, "tumbrix: %s\n", e.what());
+  }
+}
+
+// ---------------------------------------------------------------- form
+
+TForm::TForm(TApplication* owner, const TFormLayout& layout)
+    : owner_(owner),
+      layout_(layout),
+      color_(layout.Color),
+      canvas_(*this),
+      impl_(std::make_unique<Impl>(*this)) {
+  if (QCoreApplication::instance() == nullptr) throw Exception("the application is not initialized");
+  FormWidget& w = impl_->widget;
+  w.setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+  w.setWindowTitle(ToQString(layout.Caption));
+  w.setObjectName(ToQString(layout.Name));
+  w.setFixedSize(layout.ClientWidth, layout.ClientHeight);
+  w.move(layout.Left, layout.Top);
+  w.setAttribute(Qt::WA_OpaquePaintEvent);
+  w.setFont(ToQFont(layout.Font));
+  w.surface = QImage(layout.ClientWidth, layout.ClientHeight, QImage::Format_RGB32);
+  w.surface.fill(ToQColor(color_));
+
+  std::vector<TButtonLayout> byTabOrder = layout.Buttons;
+  std::stable_sort(byTabOrder.begin(), byTabOrder.end(),
+                   [](const auto& a, const auto& b) { return a.TabOrder < b.TabOrder; });
+  for (const TButtonLayout& b : layout.Buttons) buttons_.emplace_back(new TButton(*this, b));
+  QWidget* previous = nullptr;
+  for (const TButtonLayout& b : byTabOrder) {
+    QWidget* current = FindButton(b.Name)->impl().widget;
+    if (previous) QWidget::setTabOrder(previous, current);
+    previous = current;
+  }
+}
+
+TForm::~TForm() { buttons_.clear(); }
+
+void TForm::SetColor(TColor color) {
+  color_ = color;
+  impl_->widget.surface.fill(ToQColor(color));
+  impl_->widget.update();
+}
+
+void TForm::Show() {
+  impl_->widget.show();
+  if (!buttons_.empty()) {
+    TButton* first = buttons_.front().get();
+    for (const auto& b : buttons_)
+      if (b->TabOrder() < first->TabOrder()) first = b.get();
+    first->SetFocus();
+  }
+}
+
+bool TForm::Visible() const { return impl_->widget.isVisible(); }
+
+void TForm::Close() {
+  if (owner_) owner_->Dispatch(this, OnClose);
+  if (owner_ && owner_->MainForm() == this) {
+    owner_->Terminate();
+  } else {
+    impl_->widget.hide();
+  }
+}
+
+void TForm::PostCloseBox() { QCoreApplication::postEvent(&impl_->widget, new QCloseEvent); }
+
+TBitmap TForm::ClientImage() {
+  QImage image(layout_.ClientWidth, layout_.ClientHeight, QImage::Format_RGB32);
+  impl_->widget.render(&image);
+  TBitmap bitmap;
+  bitmap.SetPixelFormat(TPixelFormat::pf24bit);
+  bitmap.SetWidth(image.width());
+  bitmap.SetHeight(image.height());
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* src = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    std::uint8_t* dst = bitmap.ScanLine(y);
+    for (int x = 0; x < image.width(); ++x) {
+      dst[3 * x] = static_cast<std::uint8_t>(qBlue(src[x]));
+      dst[3 * x + 1] = static_cast<std::uint8_t>(qGreen(src[x]));
+      dst[3 * x + 2] = static_cast<std::uint8_t>(qRed(src[x]));
+    }
+  }
+  return bitmap;
+}
+
+bool TForm::Resizable() const {
+  const QWidget& w = impl_->widget;
+  return w.minimumSize() != w.maximumSize();
+}
+
+bool TForm::HasMinimizeBox() const {
+  return impl_->widget.windowFlags().testFlag(Qt::WindowMinimizeButtonHint);
+}
+
+bool TForm::HasMaximizeBox() const {
+  return impl_->widget.windowFlags().testFlag(Qt::WindowMaximizeButtonHint);
+}
+
+// ---------------------------------------------------------------- canvas
+
+void TCanvas::Draw(int x, int y, const TBitmap& bitmap) {
+  QImage& surface = form_.impl().widget.surface;
+  // Converts the rows straight into the surface: no intermediate image.
+  const QRect target = QRect(x, y, bitmap.Width(), bitmap.Height()) & surface.rect();
+  for (int sy = target.top(); sy <= target.bottom(); ++sy) {
+    const std::uint8_t* src = bitmap.ScanLine(sy - y) + 3 * (target.left() - x);
+    auto* dst = reinterpret_cast<QRgb*>(surface.scanLine(sy)) + target.left();
+    for (int i = 0; i < target.width(); ++i, src += 3) dst[i] = qRgb(src[2], src[1], src[0]);
+  }
+  form_.impl().widget.update(target);
+  if (OnDraw) OnDraw(nullptr);
+}
+
+void TCanvas::TextOut(int x, int y, std::string_view text) {
+  TForm::Impl& impl = form_.impl();
+  if (!impl.textFontValid || impl.textFontFor.Name != Font.Name ||
+      impl.textFontFor.Size != Font.Size) {
+    impl.textFont = ToQFont(Font);
+    impl.textFontFor = Font;
+    impl.textFontValid = true;
+  }
+  const QString qtext = ToQString(text);
+  const QFontMetrics metrics(impl.textFont);
+  const QRect cell(x, y, metrics.horizontalAdvance(qtext), metrics.height());
+  QPainter painter(&impl.widget.surface);
+  // Text stands on an opaque cell of the window's colour, so it reads over the picture.
+  painter.fillRect(cell, ToQColor(form_.Color()));
+  painter.setFont(impl.textFont);
+  painter.setPen(ToQColor(Font.Color));
+  painter.drawText(x, y + metrics.ascent(), qtext);
+  painter.end();
+  impl.widget.update(cell);
+}
+
+// ---------------------------------------------------------------- button
+
+TButton::TButton(TForm& form, const TButtonLayout& layout)
+    : form_(form), layout_(layout), impl_(std::make_unique<Impl>()) {
+  auto* widget = new QPushButton(ToQString(layout.Caption), &form.impl().widget);
+  widget->setObjectName(ToQString(layout.Name));
+  widget->setGeometry(layout.Left, layout.Top, layout.Width, layout.Height);
+  widget->setFocusPolicy(Qt::StrongFocus);
+  // Enter as well as Space presses the focused button.
+  widget->setAutoDefault(true);
+  // Shrink the face until the caption fits its button.
+  QFont font = form.impl().widget.font();
+  while (font.pixelSize() > 8 &&
+         QFontMetrics(font).horizontalAdvance(widget->text()) > layout.Width - kCaptionMargin) {
+    font.setPixelSize(font.pixelSize() - 1);
+  }
+  widget->setFont(font);
+  QObject::connect(widget, &QPushButton::clicked, widget, [this] { Click(); });
+  impl_->widget = widget;
+}
+
+TButton::~TButton() = default;
+
+void TButton::PostClick() {
+  QMetaObject::invokeMethod(impl_->widget, &QPushButton::click, Qt::QueuedConnection);
+}
+
+int TButton::CaptionTextWidth() const {
+  return QFontMetrics(impl_->widget->font()).horizontalAdvance(impl_->widget->text());
+}
+
+bool TButton::Focused() const { return impl_->widget->window()->focusWidget() == impl_->widget; }
+
+void TButton::SetFocus() { impl_->widget->setFocus(Qt::TabFocusReason); }
+
+// ---------------------------------------------------------------- sleep
+
+void Sleep(unsigned milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+}  // namespace framework

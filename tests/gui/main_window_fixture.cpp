@@ -1,0 +1,109 @@
+#include "main_window_fixture.h"
+
+#include "core/drop_run.h"
+#include "core/pattern_sheet.h"
+#include "core/scripted_window.h"
+
+namespace tumbrix::testing {
+
+using namespace std::chrono_literals;
+
+::testing::AssertionResult PictureShows(const framework::TBitmap& client,
+                                        const framework::TBitmap& expected, int firstRow,
+                                        int lastRow, int columns) {
+  for (int r = firstRow; r <= lastRow; ++r) {
+    for (int x = 0; x < columns; ++x) {
+      const framework::TColor shown = client.Pixel(PictureOrigin.x + x, PictureOrigin.y + r);
+      const framework::TColor want = expected.Pixel(x, r);
+      if (shown != want) {
+        return ::testing::AssertionFailure()
+               << "picture row " << r << " column " << x << ": shown 0x" << std::hex << shown
+               << ", expected 0x" << want;
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+ReferenceRun::ReferenceRun() {
+  OwnedCore c;
+  for (int i = 0; i < FramesPerRun; ++i) {
+    FrameStep(i, c.RowMap, c.Ptn, c.TumbrixPtn, *c.FrameBitmap);
+    frames_.push_back(*c.FrameBitmap);
+    hashes_.push_back(PictureHash(*c.FrameBitmap));
+  }
+}
+
+const ReferenceRun& Reference() {
+  static const ReferenceRun run;
+  return run;
+}
+
+framework::TBitmap ReferenceSheet() {
+  OwnedCore c;
+  ScriptedWindow window(c, {});
+  ShowSheet(c.state, window);
+  return *c.FrameBitmap;
+}
+
+void MainWindowTest::SetUp() {
+  framework::Application->ResetTerminated();
+  framework::Application->OnException = [this](framework::TObject*, const std::exception& e) {
+    reported.push_back(e.what());
+  };
+  framework::Application->CreateForm(Form1);
+  drawnHashes.reserve(4096);
+  Form1->Canvas()->OnDraw = [this](framework::TObject*) {
+    const int n = draws++;
+    drawnHashes.push_back(PictureHash(*TumbrixState().FrameBitmap));
+    for (auto& [at, action] : drawActions)
+      if (at == n) action();
+  };
+  Form1->Show();
+  framework::Application->ProcessMessages();
+}
+
+void MainWindowTest::TearDown() {
+  framework::Application->DestroyForms();
+  framework::Application->OnException = nullptr;
+  framework::Application->ResetTerminated();
+  EXPECT_EQ(Form1, nullptr);
+}
+
+void MainWindowTest::AtDraw(int n, std::function<void()> action) {
+  drawActions.emplace_back(n, std::move(action));
+}
+
+bool MainWindowTest::PumpUntil(const std::function<bool()>& done, std::chrono::seconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    framework::Application->ProcessMessages();
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+int MainWindowTest::WaitForPause() const {
+  // A paused run draws nothing; a running one draws every few milliseconds.
+  int seen = draws;
+  for (int quiet = 0; quiet < 40; ++quiet) {
+    std::this_thread::sleep_for(25ms);
+    if (draws != seen) {
+      seen = draws;
+      quiet = 0;
+    }
+  }
+  return seen;
+}
+
+bool MainWindowTest::WaitForDraws(int n) const {
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (draws < n) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+}  // namespace tumbrix::testing

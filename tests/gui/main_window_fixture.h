@@ -1,0 +1,61 @@
+// The real main window, created as the program creates it, with helpers to
+// drive it through queued clicks and to compare what it shows.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/TumbrixUnit.h"
+#include "core/core_fixture.h"
+
+namespace tumbrix::testing {
+
+// Picture-area pixels of the client image against a core bitmap; reports the
+// first row and column that differ. `columns` limits the compared width.
+::testing::AssertionResult PictureShows(const framework::TBitmap& client,
+                                        const framework::TBitmap& expected, int firstRow,
+                                        int lastRow, int columns = PictureWidth);
+
+// The frames of an undisturbed run, computed by the core alone.
+class ReferenceRun {
+ public:
+  ReferenceRun();
+  const framework::TBitmap& Frame(int i) const { return frames_[i]; }
+  std::uint64_t Hash(int i) const { return hashes_[i]; }
+
+ private:
+  std::vector<framework::TBitmap> frames_;
+  std::vector<std::uint64_t> hashes_;
+};
+const ReferenceRun& Reference();
+
+// The pattern sheet over a given bottom two rows, computed by the core alone.
+framework::TBitmap ReferenceSheet();
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Runs `action` at the start of the draw that presents frame n (0-based
+  // count of draws), on the UI thread.
+  void AtDraw(int n, std::function<void()> action);
+  // Processes events until `done` holds or the generous timeout runs out.
+  bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds timeout = std::chrono::seconds(30));
+  // From another thread: waits until no frame has been drawn for a while.
+  int WaitForPause() const;
+  bool WaitForDraws(int n) const;
+
+  std::atomic<int> draws{0};
+  std::vector<std::uint64_t> drawnHashes;
+  std::vector<std::string> reported;
+  std::vector<std::pair<int, std::function<void()>>> drawActions;
+};
+
+}  // namespace tumbrix::testing

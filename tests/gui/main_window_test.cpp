@@ -1,0 +1,226 @@
+#include <stdexcept>
+
+#include "main_window_fixture.h"
+
+namespace tumbrix::testing {
+namespace {
+
+using framework::Application;
+using framework::TBitmap;
+
+bool IsButtonPixel(const TForm1& form, int x, int y) {
+  for (const auto& b : form.Buttons())
+    if (x >= b->Left() && x < b->Left() + b->Width() && y >= b->Top() && y < b->Top() + b->Height())
+      return true;
+  return false;
+}
+
+struct ButtonCase {
+  framework::TButton* TForm1::*field;
+  const char* name;
+  const char* caption;
+  int top;
+  int tabOrder;
+};
+
+const ButtonCase kButtons[] = {
+    {&TForm1::Button1, "Button1", "Start", 18, 0},
+    {&TForm1::Button3, "Button3", "Step", 52, 2},
+    {&TForm1::Button2, "Button2", "EXIT", 86, 1},
+    {&TForm1::Button4, "Button4", "Show Pattern", 120, 3},
+};
+
+TEST_F(MainWindowTest, LayoutAsDesigned) {
+  EXPECT_EQ(Form1->Name(), "Form1");
+  EXPECT_EQ(Form1->ClientWidth(), 421);
+  EXPECT_EQ(Form1->ClientHeight(), 159);
+  EXPECT_EQ(Form1->Left(), 204);
+  EXPECT_EQ(Form1->Top(), 147);
+  EXPECT_FALSE(Form1->Resizable());
+  EXPECT_FALSE(Form1->HasMinimizeBox());
+  EXPECT_FALSE(Form1->HasMaximizeBox());
+  EXPECT_NE(Form1->Caption().find("Tumbrix"), std::string::npos);
+  EXPECT_EQ(Form1->Buttons().size(), 4u);
+  for (const ButtonCase& c : kButtons) {
+    const framework::TButton* b = Form1->*c.field;
+    ASSERT_NE(b, nullptr) << c.name;
+    EXPECT_EQ(b->Name(), c.name);
+    EXPECT_EQ(b->Caption(), c.caption) << c.name;
+    EXPECT_EQ(b->Left(), 328) << c.name;
+    EXPECT_EQ(b->Top(), c.top) << c.name;
+    EXPECT_EQ(b->Width(), 75) << c.name;
+    EXPECT_EQ(b->Height(), 25) << c.name;
+    EXPECT_EQ(b->TabOrder(), c.tabOrder) << c.name;
+    EXPECT_LE(b->CaptionTextWidth(), b->Width() - 6) << c.name << "'s caption does not fit";
+  }
+  EXPECT_TRUE(Form1->Button1->Focused()) << "Start, first in tab order, has the focus";
+}
+
+TEST_F(MainWindowTest, StartsBlackWithNoPicture) {
+  EXPECT_EQ(Form1->Color(), framework::clBlack);
+  const TBitmap client = Form1->ClientImage();
+  ASSERT_EQ(client.Width(), 421);
+  ASSERT_EQ(client.Height(), 159);
+  for (int y = 0; y < client.Height(); ++y)
+    for (int x = 0; x < client.Width(); ++x)
+      if (!IsButtonPixel(*Form1, x, y)) {
+        ASSERT_EQ(client.Pixel(x, y), framework::clBlack) << "client pixel " << x << "," << y;
+      }
+}
+
+TEST_F(MainWindowTest, FullRunEndsOnFrame511) {
+  Form1->Button1->PostClick();
+  ASSERT_TRUE(PumpUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
+  EXPECT_TRUE(PictureShows(Form1->ClientImage(), Reference().Frame(511), 0, 127));
+  for (int i = 0; i < FramesPerRun; ++i) ASSERT_EQ(drawnHashes[i], Reference().Hash(i)) << "frame " << i;
+  EXPECT_FALSE(Application->Terminated());
+  EXPECT_TRUE(reported.empty());
+}
+
+TEST_F(MainWindowTest, StepPausesAndSingleStepsExactFrames) {
+  // Step arrives with frame 10 on screen; the run then waits.
+  AtDraw(10, [] { Form1->Button3->PostClick(); });
+  int pausedAt = -1;
+  std::vector<int> afterSteps;
+  std::thread user([&] {
+    pausedAt = WaitForPause();
+    for (int press = 1; press <= 3; ++press) {
+      Form1->Button3->PostClick();
+      if (!WaitForDraws(pausedAt + press)) break;
+      afterSteps.push_back(WaitForPause());
+    }
+    Form1->Button2->PostClick();
+  });
+  Form1->Button1->PostClick();
+  Application->Run();
+  user.join();
+  EXPECT_EQ(pausedAt, 11);
+  EXPECT_EQ(afterSteps, (std::vector<int>{12, 13, 14}));
+  ASSERT_EQ(drawnHashes.size(), 14u);
+  for (int i = 0; i < 14; ++i) EXPECT_EQ(drawnHashes[i], Reference().Hash(i)) << "frame " << i;
+  EXPECT_TRUE(PictureShows(Form1->ClientImage(), Reference().Frame(13), 0, 127));
+  EXPECT_FALSE(TumbrixState().Running);
+}
+
+TEST_F(MainWindowTest, ExitWhileIdleEndsTheApplication) {
+  Form1->Button2->PostClick();
+  Application->Run();
+  EXPECT_TRUE(Application->Terminated());
+  EXPECT_EQ(draws, 0);
+}
+
+TEST_F(MainWindowTest, ExitWhileRunningEndsTheRunAfterTheCurrentFrame) {
+  AtDraw(99, [] { Form1->Button2->PostClick(); });
+  Form1->Button1->PostClick();
+  Application->Run();
+  EXPECT_TRUE(Application->Terminated());
+  EXPECT_EQ(draws, 100);
+  EXPECT_FALSE(TumbrixState().Running);
+}
+
+TEST_F(MainWindowTest, ExitWhilePausedEndsTheRunWithoutAnotherFrame) {
+  AtDraw(20, [] { Form1->Button3->PostClick(); });
+  int pausedAt = -1;
+  std::thread user([&] {
+    pausedAt = WaitForPause();
+    Form1->Button2->PostClick();
+  });
+  Form1->Button1->PostClick();
+  Application->Run();
+  user.join();
+  EXPECT_TRUE(Application->Terminated());
+  EXPECT_EQ(pausedAt, 21);
+  EXPECT_EQ(draws, 21);
+}
+
+TEST_F(MainWindowTest, CloseBoxDuringARunStopsItAndEndsTheApplication) {
+  AtDraw(49, [] { Form1->PostCloseBox(); });
+  Form1->Button1->PostClick();
+  Application->Run();
+  EXPECT_TRUE(Application->Terminated());
+  EXPECT_EQ(draws, 50);
+  EXPECT_TRUE(Form1->Visible()) << "the window stays up until the loop has ended";
+}
+
+// White label pixels inside the label's text cell.
+int WhitePixelsNear(const TBitmap& client, framework::TPoint at) {
+  int white = 0;
+  for (int y = at.y; y < at.y + 8 && y < client.Height(); ++y)
+    for (int x = at.x; x < at.x + 90 && x < client.Width(); ++x) white += client.Pixel(x, y) == framework::clWhite;
+  return white;
+}
+
+void ExpectSheetOnScreen(const TBitmap& client) {
+  const TBitmap sheet = ReferenceSheet();
+  // Left of the labels the bands are exact; the labels cover the right-hand side.
+  EXPECT_TRUE(PictureShows(client, sheet, 0, 125, 200 - PictureOrigin.x));
+  for (int b = 0; b < SheetBands; ++b) {
+    const SheetLabel label = SheetLabelFor(b);
+    EXPECT_GT(WhitePixelsNear(client, label.at), 10) << "label " << label.text;
+  }
+}
+
+TEST_F(MainWindowTest, ShowPatternBeforeAnyRun) {
+  Form1->Button4->PostClick();
+  ASSERT_TRUE(PumpUntil([&] { return draws == 1; }));
+  Application->ProcessMessages();
+  const TBitmap client = Form1->ClientImage();
+  ExpectSheetOnScreen(client);
+  // The fresh picture's bottom rows were never written.
+  for (int x = 0; x < 185; ++x) {
+    EXPECT_EQ(client.Pixel(PictureOrigin.x + x, PictureOrigin.y + 126), framework::clBlack);
+    EXPECT_EQ(client.Pixel(PictureOrigin.x + x, PictureOrigin.y + 127), framework::clBlack);
+  }
+  // Start then replaces the sheet with the animation.
+  AtDraw(1, [] { Form1->Button2->PostClick(); });
+  Form1->Button1->PostClick();
+  Application->Run();
+  EXPECT_EQ(drawnHashes[1], Reference().Hash(0));
+}
+
+TEST_F(MainWindowTest, ShowPatternAfterARunKeepsTheLastFramesBottomRows) {
+  Form1->Button1->PostClick();
+  ASSERT_TRUE(PumpUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
+  Form1->Button4->PostClick();
+  ASSERT_TRUE(PumpUntil([&] { return draws == FramesPerRun + 1; }));
+  Application->ProcessMessages();
+  const TBitmap client = Form1->ClientImage();
+  ExpectSheetOnScreen(client);
+  EXPECT_TRUE(PictureShows(client, Reference().Frame(511), 126, 127, 185));
+  EXPECT_EQ(Form1->Canvas()->Font.Name, "Terminal");
+  EXPECT_EQ(Form1->Canvas()->Font.Size, 6);
+  EXPECT_EQ(Form1->Canvas()->Font.Color, framework::clWhite);
+}
+
+TEST_F(MainWindowTest, PictureSurvivesARepaint) {
+  Form1->Button4->PostClick();
+  ASSERT_TRUE(PumpUntil([&] { return draws == 1; }));
+  Form1->Show();
+  Application->ProcessMessages();
+  ExpectSheetOnScreen(Form1->ClientImage());
+}
+
+TEST_F(MainWindowTest, AHandlerExceptionIsReportedAndTheProgramCarriesOn) {
+  Form1->Button4->OnClick = [](framework::TObject*) { throw std::runtime_error("sheet failed"); };
+  Form1->Button4->PostClick();
+  Application->ProcessMessages();
+  ASSERT_EQ(reported, (std::vector<std::string>{"sheet failed"}));
+  // Also from inside a run: the run goes on to its last frame.
+  AtDraw(30, [] { Form1->Button4->PostClick(); });
+  Form1->Button1->PostClick();
+  ASSERT_TRUE(PumpUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
+  EXPECT_EQ(reported.size(), 2u);
+  EXPECT_TRUE(PictureShows(Form1->ClientImage(), Reference().Frame(511), 0, 127));
+}
+
+TEST_F(MainWindowTest, SecondStartDuringARunDoesNothing) {
+  AtDraw(5, [] { Form1->Button1->PostClick(); });
+  AtDraw(6, [] { Form1->Button1->PostClick(); });
+  Form1->Button1->PostClick();
+  ASSERT_TRUE(PumpUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
+  Application->ProcessMessages();
+  EXPECT_EQ(draws, FramesPerRun);
+}
+
+}  // namespace
+}  // namespace tumbrix::testing
