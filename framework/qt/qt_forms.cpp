@@ -34,8 +34,6 @@ QFont ToQFont(const TFont& font) {
   QFont qfont;
   if (font.Name == "Terminal") {
     qfont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    // "Terminal" is a bitmap face: keep its glyphs crisp, without grey edges.
-    qfont.setStyleStrategy(QFont::NoAntialias);
   } else if (font.Name == "MS Sans Serif") {
     qfont = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
   } else {
@@ -287,8 +285,8 @@ void TCanvas::TextOut(int x, int y, std::string_view text) {
   const QFontMetrics metrics(impl.textFont);
   const QRect cell(x, y, metrics.horizontalAdvance(qtext), metrics.height());
   QPainter painter(&impl.widget.surface);
-  // Text stands on an opaque cell of the window's colour, so it reads over the picture.
-  painter.fillRect(cell, ToQColor(form_.Color()));
+  // Transparent text: a label's cell is taller than the seven-row bands, and
+  // an opaque cell would cut off the label above it.
   painter.setFont(impl.textFont);
   painter.setPen(ToQColor(Font.Color));
   painter.drawText(x, y + metrics.ascent(), qtext);

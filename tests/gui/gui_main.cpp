@@ -8,16 +8,21 @@ namespace {
 
 class ApplicationEnvironment : public ::testing::Environment {
  public:
+  explicit ApplicationEnvironment(framework::TApplication& application)
+      : application_(application) {}
   void SetUp() override { application_.Initialize(); }
 
  private:
-  framework::TApplication application_;
+  framework::TApplication& application_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+  // Lives in main, not in the environment: the toolkit must be shut down
+  // before exit handlers tear down its own globals.
+  framework::TApplication application;
+  ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment(application));
   return RUN_ALL_TESTS();
 }

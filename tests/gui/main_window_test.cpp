@@ -142,12 +142,13 @@ TEST_F(MainWindowTest, CloseBoxDuringARunStopsItAndEndsTheApplication) {
   EXPECT_TRUE(Form1->Visible()) << "the window stays up until the loop has ended";
 }
 
-// White label pixels inside the label's text cell.
-int WhitePixelsNear(const TBitmap& client, framework::TPoint at) {
-  int white = 0;
+// Pixels of white label ink (smoothed edges included) in the label's text
+// cell; no pixel of the picture itself has more than a trace of red.
+int InkPixelsNear(const TBitmap& client, framework::TPoint at) {
+  int ink = 0;
   for (int y = at.y; y < at.y + 8 && y < client.Height(); ++y)
-    for (int x = at.x; x < at.x + 90 && x < client.Width(); ++x) white += client.Pixel(x, y) == framework::clWhite;
-  return white;
+    for (int x = at.x; x < at.x + 90 && x < client.Width(); ++x) ink += framework::RedOf(client.Pixel(x, y)) >= 128;
+  return ink;
 }
 
 void ExpectSheetOnScreen(const TBitmap& client) {
@@ -156,7 +157,7 @@ void ExpectSheetOnScreen(const TBitmap& client) {
   EXPECT_TRUE(PictureShows(client, sheet, 0, 125, 200 - PictureOrigin.x));
   for (int b = 0; b < SheetBands; ++b) {
     const SheetLabel label = SheetLabelFor(b);
-    EXPECT_GT(WhitePixelsNear(client, label.at), 10) << "label " << label.text;
+    EXPECT_GT(InkPixelsNear(client, label.at), 10) << "label " << label.text;
   }
 }
 
