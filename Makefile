@@ -11,10 +11,8 @@ build: deps
 	cmake --preset default
 	cmake --build --preset default
 
-# Starts the program on this display; without one, under a virtual X server.
 run: build
-	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then build/default/tumbrix; \
-	else echo "No display here: starting Tumbrix under xvfb-run."; xvfb-run -a build/default/tumbrix; fi
+	build/default/tumbrix
 
 test: deps test-default test-sanitize
 
@@ -30,3 +28,30 @@ test-sanitize:
 
 clean:
 	rm -rf build
+
+.PHONY: package format check-format tidy icons gif
+
+package: build
+	cpack --preset default
+
+# Every C++ source and header of ours, wherever it sits.
+CXX_SOURCES = $(shell find $(wildcard core framework app tests bench tools) -name '*.cpp' -o -name '*.h')
+
+format:
+	clang-format -i $(CXX_SOURCES)
+
+check-format:
+	clang-format --dry-run --Werror $(CXX_SOURCES)
+
+tidy: build
+	run-clang-tidy -quiet -p build/default '$(CURDIR)/(core|framework|app|tests|bench|tools)/'
+
+icons:
+	scripts/make-icons.sh
+
+gif: deps
+	scripts/make-gif.sh
+
+.PHONY: screenshots
+screenshots: deps
+	scripts/make-screenshots.sh

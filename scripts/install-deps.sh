@@ -9,6 +9,7 @@ want=(
   libgtest-dev googletest libbenchmark-dev
   xvfb xauth xdotool x11-apps imagemagick fonts-dejavu-core
   clang-format desktop-file-utils
+  clang-tidy librsvg2-bin dpkg-dev
 )
 i386=()
 if [[ "${TUMBRIX_SKIP_WIN32:-}" != 1 ]]; then

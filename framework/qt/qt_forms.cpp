@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QIcon>
 #include <QImage>
 #include <QMessageBox>
 #include <QPainter>
@@ -133,6 +134,10 @@ void TApplication::Initialize() {
   impl_->app = std::make_unique<QApplication>(impl_->argc, impl_->argv);
   qInstallMessageHandler(previous);
   QApplication::setApplicationName("Tumbrix");
+  QApplication::setDesktopFileName("tumbrix");
+  QIcon icon(":/tumbrix/tumbrix-32.png");
+  icon.addFile(":/tumbrix/tumbrix.svg");
+  QApplication::setWindowIcon(icon);
   QApplication::setQuitOnLastWindowClosed(false);
 }
 

@@ -1,0 +1,29 @@
+# GoogleTest for the test programs, and one way to register them with CTest.
+# A native build uses the system's GoogleTest; a cross build compiles it from
+# Debian's source package with the cross compiler.
+include(GoogleTest)
+
+if(CMAKE_CROSSCOMPILING)
+  set(TUMBRIX_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources for cross builds")
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(${TUMBRIX_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+  # Not our code: our warnings-as-errors setting is not for it.
+  foreach(target gtest gtest_main)
+    get_target_property(options ${target} COMPILE_OPTIONS)
+    list(REMOVE_ITEM options -Werror)
+    set_target_properties(${target} PROPERTIES COMPILE_OPTIONS "${options}")
+  endforeach()
+else()
+  find_package(GTest REQUIRED)
+endif()
+
+# Registers a GoogleTest program's tests. Under an emulator the program runs
+# as one test: listing its tests would mean starting Wine at build time.
+function(tumbrix_add_gtests target)
+  if(CMAKE_CROSSCOMPILING)
+    add_test(NAME ${target} COMMAND ${target})
+  else()
+    gtest_discover_tests(${target} ${ARGN})
+  endif()
+endfunction()

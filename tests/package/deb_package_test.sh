@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# The .deb as a user gets it: packed from this build, unpacked into a scratch
+# root, its files and desktop entry checked, and the installed program started.
+# Usage: deb_package_test.sh CPACK CPACK_CONFIG SCRATCH_DIR
+set -euo pipefail
+
+cpack=$1
+config=$2
+scratch=$3
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+for tool in dpkg-deb dpkg-shlibdeps desktop-file-validate; do
+  command -v "$tool" >/dev/null || fail "$tool is missing; run scripts/install-deps.sh"
+done
+
+rm -rf "$scratch"
+mkdir -p "$scratch"
+if ! "$cpack" -G DEB --config "$config" -B "$scratch/out" >"$scratch/cpack.log" 2>&1; then
+  cat "$scratch/cpack.log" >&2
+  fail "cpack could not make the .deb"
+fi
+debs=("$scratch"/out/*.deb)
+[[ ${#debs[@]} -eq 1 && -f ${debs[0]} ]] || fail "expected one .deb, found: ${debs[*]}"
+deb=${debs[0]}
+
+# Control fields; Depends is what dpkg-shlibdeps found in the linked libraries.
+field() { dpkg-deb --field "$deb" "$1"; }
+[[ $(field Package) == tumbrix ]] || fail "Package is '$(field Package)', not tumbrix"
+[[ $(field Section) == games ]] || fail "Section is '$(field Section)', not games"
+[[ -n $(field Maintainer) ]] || fail "the package has no Maintainer"
+[[ $(field Depends) == *libqt6widgets6* ]] ||
+  fail "Depends does not name Qt's widgets library: '$(field Depends)'"
+
+root=$scratch/root
+dpkg-deb -x "$deb" "$root"
+for file in usr/bin/tumbrix \
+  usr/share/applications/tumbrix.desktop \
+  usr/share/icons/hicolor/32x32/apps/tumbrix.png \
+  usr/share/icons/hicolor/scalable/apps/tumbrix.svg \
+  usr/share/doc/tumbrix/copyright; do
+  [[ -f $root/$file ]] || fail "/$file is not in the package"
+done
+[[ -x $root/usr/bin/tumbrix ]] || fail "/usr/bin/tumbrix is not executable"
+
+desktop=$root/usr/share/applications/tumbrix.desktop
+desktop-file-validate "$desktop" || fail "the installed desktop entry does not validate"
+# A desktop entry that validates can still name a program or icon that is not there.
+exec_line=$(sed -n 's/^Exec=//p' "$desktop")
+icon_name=$(sed -n 's/^Icon=//p' "$desktop")
+[[ -x $root/usr/bin/${exec_line%% *} ]] || fail "Exec=$exec_line is not a program in /usr/bin"
+[[ -f $root/usr/share/icons/hicolor/32x32/apps/$icon_name.png ]] ||
+  fail "Icon=$icon_name has no 32x32 icon in the package"
+# The PNG header's width and height, big-endian, in bytes 16..23.
+png_size=$(od -An -tx1 -j16 -N8 "$root/usr/share/icons/hicolor/32x32/apps/tumbrix.png" | tr -d ' \n')
+[[ $png_size == 0000002000000020 ]] || fail "the 32x32 icon is not 32x32 (IHDR size $png_size)"
+
+# Start the installed program. It runs its message loop until closed, so it has
+# started once Qt's platform plugin is loaded and it sits idle; exiting before
+# that, for any reason, is a failure.
+QT_QPA_PLATFORM=offscreen "$root/usr/bin/tumbrix" >"$scratch/run.log" 2>&1 &
+pid=$!
+trap 'kill -KILL "$pid" 2>/dev/null || true' EXIT
+
+cpu_time() { awk '{ print $14 + $15 }' "/proc/$pid/stat" 2>/dev/null || echo gone; }
+idle_polls=0
+last_cpu=
+for ((poll = 0; poll < 600 && idle_polls < 10; ++poll)); do  # up to about two minutes
+  if ! kill -0 "$pid" 2>/dev/null; then
+    status=0
+    wait "$pid" || status=$?
+    cat "$scratch/run.log" >&2
+    fail "the installed program exited with status $status while starting"
+  fi
+  cpu=$(cpu_time)
+  if grep -q libqoffscreen "/proc/$pid/maps" 2>/dev/null && [[ $cpu == "$last_cpu" ]]; then
+    ((++idle_polls))
+  else
+    idle_polls=0
+  fi
+  last_cpu=$cpu
+  sleep 0.2
+done
+if ((idle_polls < 10)); then
+  cat "$scratch/run.log" >&2
+  fail "the installed program never settled into its message loop"
+fi
+kill -0 "$pid" 2>/dev/null || fail "the installed program exited while idle"
+kill -TERM "$pid"
+wait "$pid" || true
+trap - EXIT
+echo "PASS: $(basename "$deb") installs, validates and starts"
