@@ -14,7 +14,8 @@ build: deps
 run: build
 	build/default/tumbrix
 
-test: deps test-default test-sanitize
+# TUMBRIX_SKIP_WIN32=1 leaves out the Windows build, as it does its tools.
+test: deps test-default test-sanitize $(if $(filter 1,$(TUMBRIX_SKIP_WIN32)),,test-win32)
 
 test-default:
 	cmake --preset default
@@ -25,6 +26,17 @@ test-sanitize:
 	cmake --preset sanitize
 	cmake --build --preset sanitize
 	ctest --preset sanitize
+
+# The 32-bit Windows build, build/win32/tumbrix.exe; its tests run under Wine.
+.PHONY: win32 test-win32
+win32: deps
+	cmake --preset win32
+	cmake --build --preset win32
+
+test-win32:
+	cmake --preset win32
+	cmake --build --preset win32
+	ctest --preset win32
 
 clean:
 	rm -rf build

@@ -23,6 +23,8 @@ endif()
 function(tumbrix_add_gtests target)
   if(CMAKE_CROSSCOMPILING)
     add_test(NAME ${target} COMMAND ${target})
+    # A Wine that hangs must not hold up the whole run.
+    set_tests_properties(${target} PROPERTIES TIMEOUT 600)
   else()
     gtest_discover_tests(${target} ${ARGN})
   endif()

@@ -14,7 +14,10 @@ want=(
 i386=()
 if [[ "${TUMBRIX_SKIP_WIN32:-}" != 1 ]]; then
   want+=(g++-mingw-w64-i686 mingw-w64-i686-dev)
-  i386=(wine wine32 fonts-wine)
+  # Wine's X11 driver loads the X extension libraries it finds; without
+  # recommends they must be named.
+  i386=(wine wine32 fonts-wine libxrender1:i386 libxrandr2:i386 libxi6:i386 libxcursor1:i386
+    libxinerama1:i386 libxcomposite1:i386 libxfixes3:i386 libxxf86vm1:i386)
 fi
 
 sudo_cmd=()

@@ -32,7 +32,9 @@ int main(int argc, char** argv) {
   }
   const std::string folder = argv[1];
   bool saved = true;
-  auto shoot = [&](const char* name) { saved = SavePpm(Form1->ClientImage(), folder + "/" + name) && saved; };
+  auto shoot = [&](const char* name) {
+    saved = SavePpm(Form1->ClientImage(), folder + "/" + name) && saved;
+  };
 
   framework::TApplication application;
   application.Initialize();

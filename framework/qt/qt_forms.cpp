@@ -49,11 +49,12 @@ QFont ToQFont(const TFont& font) {
 // becomes one clear line instead of an abort.
 void StartupMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message) {
   if (type != QtFatalMsg) return;
-  std::fprintf(stderr,
-               "tumbrix: cannot open a display (%s).\n"
-               "Run Tumbrix on a desktop session, or under a virtual X server: xvfb-run -a tumbrix\n",
-               qgetenv("DISPLAY").isEmpty() ? "DISPLAY is not set"
-                                            : ("DISPLAY=" + qgetenv("DISPLAY")).constData());
+  std::fprintf(
+      stderr,
+      "tumbrix: cannot open a display (%s).\n"
+      "Run Tumbrix on a desktop session, or under a virtual X server: xvfb-run -a tumbrix\n",
+      qgetenv("DISPLAY").isEmpty() ? "DISPLAY is not set"
+                                   : ("DISPLAY=" + qgetenv("DISPLAY")).constData());
   (void)message;
   std::_Exit(1);
 }
@@ -128,8 +129,7 @@ void TApplication::Initialize() {
         "session, or under a virtual X server: xvfb-run -a tumbrix");
   }
   // Whole-number scale factors keep every lamp the same size on screen.
-  QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
-      Qt::HighDpiScaleFactorRoundingPolicy::Round);
+  QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
   const QtMessageHandler previous = qInstallMessageHandler(StartupMessageHandler);
   impl_->app = std::make_unique<QApplication>(impl_->argc, impl_->argv);
   qInstallMessageHandler(previous);
@@ -175,7 +175,8 @@ TForm::TForm(TApplication* owner, const TFormLayout& layout)
       color_(layout.Color),
       canvas_(*this),
       impl_(std::make_unique<Impl>(*this)) {
-  if (QCoreApplication::instance() == nullptr) throw Exception("the application is not initialized");
+  if (QCoreApplication::instance() == nullptr)
+    throw Exception("the application is not initialized");
   FormWidget& w = impl_->widget;
   w.setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);

@@ -30,10 +30,18 @@ struct FrameCase {
 
 const FrameCase kFrameCases[] = {
     {0, [](int r) { return r == 0 ? P(1) : P(0); }},
-    {1, [](int r) { return r == 0 ? P(2) : r == 2 ? P(1) : P(0); }},
+    {1, [](int r) { return r == 0   ? P(2)
+                           : r == 2 ? P(1)
+                                    : P(0); }},
     {62, [](int r) { return r >= 125 || r % 2 ? P(0) : P((62 - r / 2) % 8 + 1); }},
-    {63, [](int r) { return r == 126 ? T(0) : r == 127 || r % 2 ? P(0) : P((63 - r / 2) % 8 + 1); }},
-    {69, [](int r) { return r == 126 ? T(6) : r == 127 || r % 2 ? P(0) : P((69 - r / 2) % 8 + 1); }},
+    {63,
+     [](int r) { return r == 126            ? T(0)
+                        : r == 127 || r % 2 ? P(0)
+                                            : P((63 - r / 2) % 8 + 1); }},
+    {69,
+     [](int r) { return r == 126            ? T(6)
+                        : r == 127 || r % 2 ? P(0)
+                                            : P((69 - r / 2) % 8 + 1); }},
     {70,
      [](int r) {
        if (r == 127 || r % 2) return P(0);
@@ -41,9 +49,15 @@ const FrameCase kFrameCases[] = {
        if (r == 124) return T(0);
        return P((70 - r / 2) % 8 + 1);
      }},
-    {504, [](int r) { return r == 0 ? T(0) : r % 2 ? P(0) : P(9); }},
-    {507, [](int r) { return r == 0 ? T(3) : r % 2 ? P(0) : P(9); }},
-    {510, [](int r) { return r == 0 ? T(6) : r % 2 ? P(0) : P(9); }},
+    {504, [](int r) { return r == 0  ? T(0)
+                             : r % 2 ? P(0)
+                                     : P(9); }},
+    {507, [](int r) { return r == 0  ? T(3)
+                             : r % 2 ? P(0)
+                                     : P(9); }},
+    {510, [](int r) { return r == 0  ? T(6)
+                             : r % 2 ? P(0)
+                                     : P(9); }},
     {511, [](int r) { return r % 2 ? P(0) : P(9); }},
 };
 
@@ -52,13 +66,14 @@ TEST(FrameStep, KnownFramesRowByRow) {
     OwnedCore c;
     PlayFrames(c, fc.frame);
     for (int r = 0; r < PictureHeight; ++r)
-      ASSERT_EQ(c.NameOfRow(r), c.Canonical(fc.expected(r))) << "frame " << fc.frame << " row " << r;
+      ASSERT_EQ(c.NameOfRow(r), c.Canonical(fc.expected(r)))
+          << "frame " << fc.frame << " row " << r;
   }
 }
 
 TEST(FrameStep, StackHeights) {
-  const std::pair<int, int> cases[] = {{0, -1}, {62, -1}, {63, 0},   {69, 0},   {70, 1},
-                                       {76, 1}, {77, 2},  {503, 62}, {504, 63}, {510, 63}, {511, 64}};
+  const std::pair<int, int> cases[] = {{0, -1}, {62, -1},  {63, 0},   {69, 0},   {70, 1},  {76, 1},
+                                       {77, 2}, {503, 62}, {504, 63}, {510, 63}, {511, 64}};
   for (auto [frame, k] : cases) EXPECT_EQ(StackHeight(frame), k) << "frame " << frame;
 }
 
@@ -147,12 +162,16 @@ TEST(RunLoop, FreeRunPlaysEveryFrameOnce) {
 TEST(RunLoop, StepPausesAfterThePresentAndEachStepGivesOneFrame) {
   OwnedCore c;
   // Step during frame 9's events; three more Steps, each in the wait's third poll.
-  ScriptedWindow w(c, {{10, 0, Button::Step}, {10, 3, Button::Step}, {11, 3, Button::Step},
-                       {12, 3, Button::Step}, {13, 2, Button::Exit}});
+  ScriptedWindow w(c, {{10, 0, Button::Step},
+                       {10, 3, Button::Step},
+                       {11, 3, Button::Step},
+                       {12, 3, Button::Step},
+                       {13, 2, Button::Exit}});
   tumbrix::Run(c.state, w);
   const auto presented = Presented(w);
   ASSERT_EQ(presented.size(), 13u);
-  for (std::size_t i = 0; i < presented.size(); ++i) EXPECT_EQ(presented[i], ReferenceFrames()[i]) << "frame " << i;
+  for (std::size_t i = 0; i < presented.size(); ++i)
+    EXPECT_EQ(presented[i], ReferenceFrames()[i]) << "frame " << i;
   // Waits of 3 polls after frames 9..11; 2 after frame 12, which EXIT ends.
   EXPECT_EQ(w.Count(Event::Sleep, PausePollMs), 3 + 3 + 3 + 2);
   EXPECT_EQ(w.log.back().kind, Event::Sleep);

@@ -31,8 +31,8 @@ std::vector<NamedRow> AllRows(const OwnedCore& c) {
 
 TEST(PatternBank, LitLampCountsOfEveryRow) {
   OwnedCore c;
-  const int expected[18] = {0,  22, 20, 22, 22, 22,  20,  20,  22, 170,  // Ptn
-                            22, 42, 64, 86, 108, 128, 148, 170};        // TumbrixPtn
+  const int expected[18] = {0,  22, 20, 22, 22,  22,  20,  20, 22, 170,  // Ptn
+                            22, 42, 64, 86, 108, 128, 148, 170};         // TumbrixPtn
   const auto rows = AllRows(c);
   for (std::size_t r = 0; r < rows.size(); ++r)
     EXPECT_EQ(LitLamps(rows[r].row), expected[r]) << rows[r].name;
@@ -75,7 +75,8 @@ TEST(PatternBank, TumbrixRowsAccumulateThePtnRows) {
     for (int d = 0; d < PictureWidth; ++d) {
       bool lit = false;
       for (int k = 1; k <= i + 1; ++k) lit = lit || c.Ptn[k][d * 3] == LitBlueByte;
-      EXPECT_EQ(c.TumbrixPtn[i][d * 3] == LitBlueByte, lit) << "TumbrixPtn[" << i << "] pixel " << d;
+      EXPECT_EQ(c.TumbrixPtn[i][d * 3] == LitBlueByte, lit)
+          << "TumbrixPtn[" << i << "] pixel " << d;
     }
   }
 }

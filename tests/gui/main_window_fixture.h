@@ -47,7 +47,8 @@ class MainWindowTest : public ::testing::Test {
   // count of draws), on the UI thread.
   void AtDraw(int n, std::function<void()> action);
   // Processes events until `done` holds or the generous timeout runs out.
-  bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds timeout = std::chrono::seconds(30));
+  bool PumpUntil(const std::function<bool()>& done,
+                 std::chrono::seconds timeout = std::chrono::seconds(30));
   // From another thread: waits until no frame has been drawn for a while.
   int WaitForPause() const;
   bool WaitForDraws(int n) const;

@@ -72,7 +72,8 @@ TEST_F(MainWindowTest, FullRunEndsOnFrame511) {
   Form1->Button1->PostClick();
   ASSERT_TRUE(PumpUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
   EXPECT_TRUE(PictureShows(Form1->ClientImage(), Reference().Frame(511), 0, 127));
-  for (int i = 0; i < FramesPerRun; ++i) ASSERT_EQ(drawnHashes[i], Reference().Hash(i)) << "frame " << i;
+  for (int i = 0; i < FramesPerRun; ++i)
+    ASSERT_EQ(drawnHashes[i], Reference().Hash(i)) << "frame " << i;
   EXPECT_FALSE(Application->Terminated());
   EXPECT_TRUE(reported.empty());
 }
@@ -147,7 +148,8 @@ TEST_F(MainWindowTest, CloseBoxDuringARunStopsItAndEndsTheApplication) {
 int InkPixelsNear(const TBitmap& client, framework::TPoint at) {
   int ink = 0;
   for (int y = at.y; y < at.y + 8 && y < client.Height(); ++y)
-    for (int x = at.x; x < at.x + 90 && x < client.Width(); ++x) ink += framework::RedOf(client.Pixel(x, y)) >= 128;
+    for (int x = at.x; x < at.x + 90 && x < client.Width(); ++x)
+      ink += framework::RedOf(client.Pixel(x, y)) >= 128;
   return ink;
 }
 
