@@ -1,0 +1,243 @@
+// Compares a screenshot of the main window's picture area (a binary PPM on
+// standard input) with the picture the core itself makes, so that the
+// end-to-end tests can check the real program shows the same frame with the
+// same pixels.
+//
+//   picture_check blank     the picture area is all black, as before any run
+//   picture_check frame N   frame N of a run
+//   picture_check sheet [N] the pattern sheet, shown after frame N of a run or
+//                           before any run; where the labels are, only text
+//                           over the bands is looked for, as glyphs depend on
+//                           the fonts at hand
+//   picture_check which     prints the number of the run's frame shown
+//
+// Exit status: 0 on a match, 1 on a mismatch (the differences on stderr), 2 on
+// bad arguments or input.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+#include "core/drop_run.h"
+#include "core/pattern_sheet.h"
+
+namespace {
+
+using framework::TColor;
+using tumbrix::PictureHeight;
+using tumbrix::PictureWidth;
+
+struct Screenshot {
+  std::vector<std::uint8_t> rgb;
+  TColor Pixel(int x, int y) const {
+    const std::uint8_t* p = rgb.data() + (static_cast<std::size_t>(y) * PictureWidth + x) * 3;
+    return framework::RgbColor(p[0], p[1], p[2]);
+  }
+};
+
+int ReadNumber(std::FILE* in) {
+  int c = std::fgetc(in);
+  while (c == '#' || c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+    if (c == '#') {
+      while (c != '\n' && c != EOF) c = std::fgetc(in);
+    }
+    c = std::fgetc(in);
+  }
+  int value = 0;
+  bool any = false;
+  for (; c >= '0' && c <= '9'; c = std::fgetc(in), any = true) value = value * 10 + (c - '0');
+  return any ? value : -1;  // the one whitespace byte after the number is consumed
+}
+
+bool ReadScreenshot(std::FILE* in, Screenshot& shot) {
+  if (std::fgetc(in) != 'P' || std::fgetc(in) != '6') return false;
+  const int width = ReadNumber(in);
+  const int height = ReadNumber(in);
+  const int maxValue = ReadNumber(in);
+  if (width != PictureWidth || height != PictureHeight || maxValue != 255) {
+    std::fprintf(stderr, "expected a %dx%d PPM with 8-bit samples, got %dx%d up to %d\n",
+                 PictureWidth, PictureHeight, width, height, maxValue);
+    return false;
+  }
+  shot.rgb.resize(static_cast<std::size_t>(width) * height * 3);
+  return std::fread(shot.rgb.data(), 1, shot.rgb.size(), in) == shot.rgb.size();
+}
+
+// The core's own state, built as the main window builds it.
+class Reference {
+ public:
+  Reference() { tumbrix::BuildBank(state_); }
+  ~Reference() { tumbrix::ReleaseBank(state_); }
+  Reference(const Reference&) = delete;
+  Reference& operator=(const Reference&) = delete;
+
+  // Plays a run's frames 0..last into the bitmap, as the run loop does.
+  void PlayTo(int last) {
+    std::memset(rowMap_, 0, tumbrix::RowMapSize);
+    for (int i = 0; i <= last; ++i) tumbrix::FrameStep(i, rowMap_, ptn_, tumbrixPtn_, *bitmap_);
+  }
+  void ShowSheet() {
+    SheetOnly window;
+    tumbrix::ShowSheet(state_, window);
+  }
+  TColor Pixel(int x, int y) const { return bitmap_->Pixel(x, y); }
+
+ private:
+  // The sheet's bands without its labels: those are the screenshot's to show.
+  struct SheetOnly : tumbrix::SheetWindow {
+    void Present() override {}
+    void SetFontColor(TColor) override {}
+    void SetFontName(std::string_view) override {}
+    void SetFontSize(int) override {}
+    void TextOut(framework::TPoint, std::string_view) override {}
+  };
+
+  framework::TBitmap* bitmap_ = nullptr;
+  tumbrix::RowPattern tumbrixPtn_[8] = {};
+  tumbrix::RowPattern ptn_[10] = {};
+  std::uint8_t* rowMap_ = nullptr;
+  bool running_ = false;
+  bool stepFlag_ = false;
+  bool stopFlag_ = false;
+  tumbrix::CoreState state_{bitmap_, tumbrixPtn_, ptn_, rowMap_, running_, stepFlag_, stopFlag_};
+};
+
+std::string Rgb(TColor c) {
+  return "(" + std::to_string(framework::RedOf(c)) + "," + std::to_string(framework::GreenOf(c)) +
+         "," + std::to_string(framework::BlueOf(c)) + ")";
+}
+
+bool IsLight(TColor c) {
+  return framework::RedOf(c) >= 224 && framework::GreenOf(c) >= 224 && framework::BlueOf(c) >= 224;
+}
+
+// Where band b's label may have drawn, in picture coordinates: from its left
+// edge to the picture's right edge, a few rows further down than the band.
+struct LabelArea {
+  int left, top, bottom;
+  bool Contains(int x, int y) const { return x >= left && y >= top && y < bottom; }
+};
+
+LabelArea LabelAreaOf(int band) {
+  const tumbrix::SheetLabel label = tumbrix::SheetLabelFor(band);
+  return {label.at.x - tumbrix::PictureOrigin.x - 1, label.at.y - tumbrix::PictureOrigin.y,
+          label.at.y - tumbrix::PictureOrigin.y + tumbrix::SheetBandRows + 5};
+}
+
+bool InAnyLabelArea(int x, int y) {
+  for (int b = 0; b < tumbrix::SheetBands; ++b) {
+    if (LabelAreaOf(b).Contains(x, y)) return true;
+  }
+  return false;
+}
+
+// Counts the pixels that differ outside the label areas (all of them when
+// sheet is false) and reports the first few, naming row and pixel.
+int CountDifferences(const Screenshot& shot, const Reference& want, const std::string& what,
+                     bool sheet, bool quiet) {
+  int differences = 0;
+  for (int y = 0; y < PictureHeight; ++y) {
+    for (int x = 0; x < PictureWidth; ++x) {
+      if (sheet && InAnyLabelArea(x, y)) continue;
+      if (shot.Pixel(x, y) == want.Pixel(x, y)) continue;
+      if (++differences <= 10 && !quiet) {
+        std::fprintf(stderr, "row %d, pixel %d: shown %s, %s has %s\n", y, x,
+                     Rgb(shot.Pixel(x, y)).c_str(), what.c_str(), Rgb(want.Pixel(x, y)).c_str());
+      }
+    }
+  }
+  if (!quiet && differences > 10) std::fprintf(stderr, "... %d pixels differ\n", differences);
+  return differences;
+}
+
+// Each label is light text drawn over its band, which shows between the glyphs.
+int CountLabelFaults(const Screenshot& shot, const Reference& want) {
+  int faults = 0;
+  for (int b = 0; b < tumbrix::SheetBands; ++b) {
+    const LabelArea area = LabelAreaOf(b);
+    int light = 0;
+    int band = 0;
+    for (int y = area.top; y < area.top + tumbrix::SheetBandRows && y < PictureHeight; ++y) {
+      for (int x = area.left + 1; x < area.left + 25; ++x) {
+        light += IsLight(shot.Pixel(x, y));
+        band += shot.Pixel(x, y) == want.Pixel(x, y);
+      }
+    }
+    if (light == 0 || band == 0) {
+      ++faults;
+      std::fprintf(stderr, "label \"%s\": %s\n", tumbrix::SheetLabelFor(b).text,
+                   light == 0 ? "no light text over band rows" : "its band does not show through");
+    }
+  }
+  return faults;
+}
+
+int Usage() {
+  std::fprintf(stderr, "usage: picture_check blank | frame N | sheet [N] | which  < shot.ppm\n");
+  return 2;
+}
+
+bool ParseFrame(const char* text, int& frame) {
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  if (*end != '\0' || value < 0 || value >= tumbrix::FramesPerRun) return false;
+  frame = static_cast<int>(value);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef _WIN32
+  _setmode(_fileno(stdin), _O_BINARY);
+#endif
+  if (argc < 2) return Usage();
+  const std::string mode = argv[1];
+  int frame = -1;
+  if ((mode == "frame" && (argc != 3 || !ParseFrame(argv[2], frame))) ||
+      (mode == "sheet" && argc == 3 && !ParseFrame(argv[2], frame)) ||
+      ((mode == "blank" || mode == "which") && argc != 2) || argc > 3 ||
+      (mode != "frame" && mode != "sheet" && mode != "blank" && mode != "which")) {
+    return Usage();
+  }
+
+  Screenshot shot;
+  if (!ReadScreenshot(stdin, shot)) {
+    std::fprintf(stderr, "picture_check: standard input is not a screenshot of the picture\n");
+    return 2;
+  }
+
+  Reference want;
+  if (mode == "which") {
+    for (int i = 0; i < tumbrix::FramesPerRun; ++i) {
+      want.PlayTo(i);
+      if (CountDifferences(shot, want, "", false, true) == 0) {
+        std::printf("%d\n", i);
+        return 0;
+      }
+    }
+    std::fprintf(stderr, "the picture is no frame of a run\n");
+    return 1;
+  }
+
+  std::string what = "the black picture";
+  if (frame >= 0) {
+    want.PlayTo(frame);
+    what = "frame " + std::to_string(frame);
+  }
+  if (mode == "sheet") {
+    want.ShowSheet();
+    what = frame >= 0 ? "the sheet after frame " + std::to_string(frame) : "the sheet";
+  }
+  const bool sheet = mode == "sheet";
+  const int faults =
+      CountDifferences(shot, want, what, sheet, false) + (sheet ? CountLabelFaults(shot, want) : 0);
+  return faults == 0 ? 0 : 1;
+}
