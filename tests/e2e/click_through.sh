@@ -1,0 +1,198 @@
+#!/usr/bin/env bash
+# Tumbrix as a user meets it: the built program on a virtual X screen, driven
+# with real mouse clicks and keys; screenshots of its picture area are compared
+# with the core's own pictures by picture_check. The Linux program runs as it
+# is, the Windows one under Wine.
+#
+#   tests/e2e/click_through.sh linux|wine TUMBRIX PICTURE_CHECK
+set -euo pipefail
+
+if [[ $# -ne 3 || ($1 != linux && $1 != wine) ]]; then
+  echo "usage: $0 linux|wine TUMBRIX PICTURE_CHECK" >&2
+  exit 2
+fi
+platform=$1
+if [[ $platform == wine && -z ${TUMBRIX_WINE_ACTIVE:-} ]]; then
+  # Our own prefix and screen: scripts/wine-run.sh sets them up and runs us again.
+  exec "$(dirname "$0")/../../scripts/wine-run.sh" --env "$0" "$@"
+fi
+if [[ $platform == linux && -z ${TUMBRIX_XVFB_ACTIVE:-} ]]; then
+  # A screen of our own, large enough for the window at twice its size.
+  TUMBRIX_XVFB_ACTIVE=1 exec xvfb-run -a -s "-screen 0 1600x1200x24" "$0" "$@"
+fi
+
+exe=$2
+check=$3
+# Runs a program built for the platform under test.
+on_platform() {
+  if [[ $platform == wine ]]; then wine "$@"; else "$@"; fi
+}
+work=$(mktemp -d)
+pid=
+cleanup() {
+  if [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null; then kill "$pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  import -window root "$work/screen.png" 2>/dev/null &&
+    cp "$work/screen.png" "${TMPDIR:-/tmp}/tumbrix-$platform-e2e-failure.png" &&
+    echo "screen at the failure: ${TMPDIR:-/tmp}/tumbrix-$platform-e2e-failure.png" >&2
+  exit 1
+}
+
+# Layout of the client area: the picture and the buttons' centres.
+picture_x=15 picture_y=15 picture_w=256 picture_h=128
+start=(365 30) step=(365 64) exit_button=(365 98) show_pattern=(365 132)
+
+# Starts the program and finds its window's client area on the screen.
+start_program() {
+  on_platform "$exe" &
+  pid=$!
+
+  # The first start in a fresh Wine prefix can take a long while.
+  window=
+  for ((i = 0; i < 240; i++)); do
+    window=$(xdotool search --onlyvisible --name '^Tumbrix - ' 2>/dev/null | head -n 1) || true
+    [[ -n $window ]] && break
+    kill -0 "$pid" 2>/dev/null || fail "the program ended before showing its window"
+    sleep 0.5
+  done
+  [[ -n $window ]] || fail "no Tumbrix window after 120 s"
+
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  if [[ $platform == wine ]]; then
+    # Wine draws the frame itself (scripts/wine-run.sh), so the X window is the
+    # whole window: where the layout puts it, the client area inside an even
+    # border, below the caption.
+    [[ $X == 204 && $Y == 147 ]] || fail "window at $X,$Y, not at 204,147"
+    border=$(((WIDTH - 421) / 2))
+    client_x=$((X + border))
+    client_y=$((Y + HEIGHT - 159 - border))
+    ((border > 0 && client_y > Y + border)) || fail "a ${WIDTH}x$HEIGHT window has no room for a 421x159 client area"
+  else
+    # No window manager: the X window is the client area, where the layout puts it.
+    [[ $X == $((204 * scale)) && $Y == $((147 * scale)) ]] || fail "window at $X,$Y, not at 204,147 (scale $scale)"
+    [[ $WIDTH == $((421 * scale)) && $HEIGHT == $((159 * scale)) ]] || fail "client area ${WIDTH}x$HEIGHT (scale $scale)"
+    client_x=$X
+    client_y=$Y
+    # Keys go to the window that has the input focus.
+    xdotool windowfocus --sync "$window"
+  fi
+  echo "window $window at $X,$Y, ${WIDTH}x$HEIGHT; client area at $client_x,$client_y"
+}
+
+# Waits for the program to end after EXIT and checks its exit status.
+expect_exit() {
+  for ((i = 0; i < 60; i++)); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.5
+  done
+  kill -0 "$pid" 2>/dev/null && fail "the program still running 30 s after EXIT"
+  status=0
+  wait "$pid" || status=$?
+  pid=
+  ((status == 0)) || fail "the program exited with status $status"
+  echo "EXIT ended the program with status 0"
+}
+
+scale=1
+start_program
+
+click() {
+  xdotool mousemove --sync $((client_x + $1 * scale)) $((client_y + $2 * scale)) click 1
+}
+
+# The picture area in logical pixels. On a scaled screen every logical pixel
+# must be a uniform block: nearest-neighbour scaling, lamps kept crisp.
+shoot() {
+  import -window root -crop "$((picture_w * scale))x$((picture_h * scale))+$((client_x + picture_x * scale))+$((client_y + picture_y * scale))" \
+    +repage -depth 8 "ppm:$work/scaled.ppm"
+  if ((scale == 1)); then
+    mv "$work/scaled.ppm" "$work/shot.ppm"
+    return
+  fi
+  convert "$work/scaled.ppm" -sample "$((100 / scale))%" "ppm:$work/shot.ppm"
+  convert "$work/shot.ppm" -sample "$((100 * scale))%" "ppm:$work/blocks.ppm"
+  cmp -s "$work/scaled.ppm" "$work/blocks.ppm" || : >"$work/not-blocky"
+}
+
+# Polls until picture_check accepts the picture area, for up to 60 s.
+expect_picture() {
+  local what="$*"
+  for ((i = 0; i < 120; i++)); do
+    shoot
+    rm -f "$work/not-blocky"
+    if on_platform "$check" "$@" <"$work/shot.ppm" >"$work/check.out" 2>"$work/check.err" &&
+      [[ ! -e $work/not-blocky ]]; then
+      echo "shown: $what"
+      return 0
+    fi
+    sleep 0.5
+  done
+  cat "$work/check.err" >&2
+  fail "the picture area never showed: $what"
+}
+
+# The frame the paused run shows, once two screenshots a moment apart agree.
+paused_frame() {
+  local previous=none current
+  for ((i = 0; i < 60; i++)); do
+    shoot
+    # A Windows program ends its lines with CR LF.
+    current=$(on_platform "$check" which <"$work/shot.ppm" 2>/dev/null | tr -d '\r') || current=none
+    if [[ $current != none && $current == "$previous" ]]; then
+      echo "$current"
+      return 0
+    fi
+    previous=$current
+    sleep 0.5
+  done
+  return 1
+}
+
+expect_picture blank
+
+# Start, first in tab order, has the focus; Shift+Tab wraps round to Show
+# Pattern, and Space presses it.
+xdotool key shift+Tab space
+expect_picture sheet
+
+click "${start[@]}"
+expect_picture frame 511
+
+click "${show_pattern[@]}"
+expect_picture sheet 511
+
+# Step pauses a run, and each further Step advances it by one frame.
+click "${start[@]}"
+click "${step[@]}"
+frame=$(paused_frame) || fail "Step did not pause the run on one of its frames"
+echo "paused at frame $frame"
+((frame < 511)) || fail "the run had ended before Step paused it"
+click "${step[@]}"
+expect_picture frame $((frame + 1))
+
+# Tab goes from Step to Show Pattern (EXIT comes before Step in tab order, but
+# after it on the window), and Enter presses it; the run stays paused.
+xdotool key Tab Return
+expect_picture sheet $((frame + 1))
+
+# EXIT ends the paused run and then the program.
+click "${exit_button[@]}"
+expect_exit
+
+if [[ $platform == linux ]]; then
+  # On a screen scaled by two the picture is the same, each pixel a 2x2 block.
+  scale=2
+  export QT_SCALE_FACTOR=2
+  start_program
+  click "${start[@]}"
+  expect_picture frame 511
+  click "${show_pattern[@]}"
+  expect_picture sheet 511
+  click "${exit_button[@]}"
+  expect_exit
+fi

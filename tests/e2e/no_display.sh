@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Without a display the program says so in one clear line and exits with a
+# failure status: no toolkit abort, no core dump.
+#
+#   tests/e2e/no_display.sh TUMBRIX
+set -uo pipefail
+
+program=$1
+failures=0
+
+check() {
+  local what=$1
+  shift
+  local output status
+  output=$("$@" 2>&1 </dev/null)
+  status=$?
+  if [[ $status -ne 1 ]]; then
+    echo "FAIL ($what): exit status $status, expected 1"
+    failures=$((failures + 1))
+  fi
+  if ! grep -q '^tumbrix: .*display' <<<"$output" || ! grep -q 'xvfb-run' <<<"$output"; then
+    echo "FAIL ($what): no clear line about the display and how to run it; got:"
+    echo "$output"
+    failures=$((failures + 1))
+  fi
+  if grep -qiE 'abort|core dumped|qt\.qpa|platform plugin' <<<"$output"; then
+    echo "FAIL ($what): toolkit noise or an abort; got:"
+    echo "$output"
+    failures=$((failures + 1))
+  fi
+  [[ $status -eq 1 ]] && echo "ok ($what): $(head -n 1 <<<"$output")"
+}
+
+check "DISPLAY unset" env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program"
+# A display that is set but cannot be reached.
+check "DISPLAY unreachable" env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:987 "$program"
+
+exit $((failures > 0))
