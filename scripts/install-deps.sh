@@ -6,10 +6,11 @@ set -euo pipefail
 want=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-qpa-plugins
-  libgtest-dev googletest libbenchmark-dev
+  libgtest-dev googletest libbenchmark-dev valgrind
   xvfb xauth xdotool x11-apps imagemagick fonts-dejavu-core
   clang-format desktop-file-utils
   clang-tidy librsvg2-bin dpkg-dev
+  jq libx11-dev
 )
 i386=()
 if [[ "${TUMBRIX_SKIP_WIN32:-}" != 1 ]]; then

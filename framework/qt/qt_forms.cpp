@@ -2,6 +2,7 @@
 // that every repaint shows, so what the program drew outside paint handling
 // survives the window being covered.
 #include <QApplication>
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -11,11 +12,17 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QWidget>
+#include <QWindow>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#endif
 
 #include "framework/forms.h"
 
@@ -41,6 +48,9 @@ QFont ToQFont(const TFont& font) {
     qfont = QFont(ToQString(font.Name));
   }
   qfont.setPixelSize(font.PixelHeight());
+  // Text is drawn at the window's own pixel size and scaled with the picture;
+  // hinted glyphs keep it as sharp on a scaled screen as on a plain one.
+  qfont.setHintingPreference(QFont::PreferFullHinting);
   return qfont;
 }
 
@@ -61,6 +71,67 @@ void StartupMessageHandler(QtMsgType type, const QMessageLogContext&, const QStr
 
 constexpr int kCaptionMargin = 8;
 
+// A 24-bit pixel's bytes (blue, green, red) are the first three of an RGB32
+// pixel's, so converting only inserts an opaque fourth byte. Three words hold
+// four pixels; SSSE3 expands sixteen pixels a step, at about twice a memcpy.
+void BgrToRgb32Portable(const std::uint8_t* src, QRgb* dst, int count) {
+  constexpr std::uint32_t opaque = 0xff000000u;
+  int i = 0;
+  for (; i + 4 <= count; i += 4, src += 12, dst += 4) {
+    std::uint32_t w0, w1, w2;
+    std::memcpy(&w0, src, 4);
+    std::memcpy(&w1, src + 4, 4);
+    std::memcpy(&w2, src + 8, 4);
+    if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+      dst[0] = opaque | w0;
+      dst[1] = opaque | (w0 >> 24) | (w1 << 8);
+      dst[2] = opaque | (w1 >> 16) | (w2 << 16);
+      dst[3] = opaque | (w2 >> 8);
+    } else {
+      for (int k = 0; k < 4; ++k) dst[k] = qRgb(src[3 * k + 2], src[3 * k + 1], src[3 * k]);
+    }
+  }
+  for (; i < count; ++i, src += 3, ++dst) *dst = qRgb(src[2], src[1], src[0]);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Four pixels from the low twelve bytes of a register.
+__attribute__((target("ssse3"))) void StoreFour(QRgb* dst, __m128i bytes) {
+  const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xff000000u));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
+                   _mm_or_si128(_mm_shuffle_epi8(bytes, spread), opaque));
+}
+
+__attribute__((target("ssse3"))) void BgrToRgb32Ssse3(const std::uint8_t* src, QRgb* dst,
+                                                      int count) {
+  int i = 0;
+  for (; i + 16 <= count; i += 16, src += 48, dst += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 32));
+    StoreFour(dst, a);
+    StoreFour(dst + 4, _mm_alignr_epi8(b, a, 12));
+    StoreFour(dst + 8, _mm_alignr_epi8(c, b, 8));
+    StoreFour(dst + 12, _mm_srli_si128(c, 4));
+  }
+  BgrToRgb32Portable(src, dst, count - i);
+}
+
+void BgrToRgb32(const std::uint8_t* src, QRgb* dst, int count) {
+  static const bool ssse3 = __builtin_cpu_supports("ssse3");
+  if (ssse3) {
+    BgrToRgb32Ssse3(src, dst, count);
+  } else {
+    BgrToRgb32Portable(src, dst, count);
+  }
+}
+#else
+void BgrToRgb32(const std::uint8_t* src, QRgb* dst, int count) {
+  BgrToRgb32Portable(src, dst, count);
+}
+#endif
+
 }  // namespace
 
 // ---------------------------------------------------------------- widgets
@@ -70,6 +141,26 @@ class FormWidget : public QWidget {
   explicit FormWidget(TForm& form) : form_(form) {}
 
   QImage surface;
+
+  // Puts a rectangle of the surface on the screen now, as a draw on a
+  // window's device context does. The rows go straight into the window's
+  // backing store, which is flushed at once: a repaint's events and painter
+  // set-up would cost about a quarter of a frame more. A store that is not a
+  // plain 32-bit image at one pixel per logical pixel gets the repaint.
+  void ShowNow(const QRect& rect) {
+    // A hidden window is painted whole, from the surface, when it is shown.
+    if (!isVisible()) return;
+    // Until the window is on screen, the repaint only records what to paint.
+    QBackingStore* store = backingStore();
+    const bool onScreen = store != nullptr && windowHandle() != nullptr &&
+                          windowHandle()->isExposed() &&
+                          QRect(QPoint(), store->size()).contains(rect);
+    if (onScreen && CopyToStore(*store, rect)) {
+      store->flush(shownRegion_, windowHandle());
+    } else {
+      repaint(rect);
+    }
+  }
 
  protected:
   void paintEvent(QPaintEvent* event) override {
@@ -87,7 +178,30 @@ class FormWidget : public QWidget {
   }
 
  private:
+  bool CopyToStore(QBackingStore& store, const QRect& rect) {
+    // Kept from frame to frame: making a region allocates.
+    if (shownRegion_.boundingRect() != rect) shownRegion_ = QRegion(rect);
+    store.beginPaint(shownRegion_);
+    auto* image = dynamic_cast<QImage*>(store.paintDevice());
+    const bool plain = image != nullptr && image->devicePixelRatio() == 1 &&
+                       image->rect().contains(rect) &&
+                       (image->format() == QImage::Format_RGB32 ||
+                        image->format() == QImage::Format_ARGB32_Premultiplied);
+    if (plain) {
+      uchar* bits = image->bits();
+      const qsizetype pitch = image->bytesPerLine();
+      const std::size_t rowBytes = 4 * static_cast<std::size_t>(rect.width());
+      for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        std::memcpy(bits + y * pitch + 4 * rect.left(), surface.constScanLine(y) + 4 * rect.left(),
+                    rowBytes);
+      }
+    }
+    store.endPaint();
+    return plain;
+  }
+
   TForm& form_;
+  QRegion shownRegion_;
 };
 
 struct TForm::Impl {
@@ -267,15 +381,18 @@ bool TForm::HasMaximizeBox() const {
 // ---------------------------------------------------------------- canvas
 
 void TCanvas::Draw(int x, int y, const TBitmap& bitmap) {
-  QImage& surface = form_.impl().widget.surface;
-  // Converts the rows straight into the surface: no intermediate image.
-  const QRect target = QRect(x, y, bitmap.Width(), bitmap.Height()) & surface.rect();
-  for (int sy = target.top(); sy <= target.bottom(); ++sy) {
-    const std::uint8_t* src = bitmap.ScanLine(sy - y) + 3 * (target.left() - x);
-    auto* dst = reinterpret_cast<QRgb*>(surface.scanLine(sy)) + target.left();
-    for (int i = 0; i < target.width(); ++i, src += 3) dst[i] = qRgb(src[2], src[1], src[0]);
+  FormWidget& widget = form_.impl().widget;
+  const QRect target = QRect(x, y, bitmap.Width(), bitmap.Height()) & widget.surface.rect();
+  if (!target.isEmpty()) {
+    // Converts the rows straight into the surface: no intermediate image.
+    uchar* bits = widget.surface.bits();
+    const qsizetype pitch = widget.surface.bytesPerLine();
+    for (int sy = target.top(); sy <= target.bottom(); ++sy) {
+      BgrToRgb32(bitmap.ScanLine(sy - y) + 3 * (target.left() - x),
+                 reinterpret_cast<QRgb*>(bits + sy * pitch) + target.left(), target.width());
+    }
+    widget.ShowNow(target);
   }
-  form_.impl().widget.update(target);
   if (OnDraw) OnDraw(nullptr);
 }
 

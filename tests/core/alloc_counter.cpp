@@ -4,21 +4,56 @@
 #include <cstdlib>
 #include <new>
 
+namespace tumbrix::testing {
 namespace {
 std::atomic<bool> armed{false};
 std::atomic<std::size_t> allocations{0};
+thread_local FailingAllocation* failing = nullptr;
 }  // namespace
 
-void* operator new(std::size_t size) {
+bool FailsNow(bool array, std::size_t size) {
+  FailingAllocation* f = failing;
+  if (f == nullptr) return false;
+  return array == f->array_ && size == f->size_ && ++f->seen_ == f->nth_;
+}
+
+}  // namespace tumbrix::testing
+
+namespace {
+
+void* Allocate(std::size_t size, bool array) {
+  using namespace tumbrix::testing;
   if (armed.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+  if (FailsNow(array, size)) throw std::bad_alloc();
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }
-void* operator new[](std::size_t size) { return operator new(size); }
+
+}  // namespace
+
+void* operator new(std::size_t size) { return Allocate(size, false); }
+void* operator new[](std::size_t size) { return Allocate(size, true); }
+// The toolkit's nothrow allocations meet the same free as every other.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return Allocate(size, false);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return Allocate(size, true);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace tumbrix::testing {
 
@@ -28,5 +63,11 @@ AllocationCounter::AllocationCounter() {
 }
 AllocationCounter::~AllocationCounter() { armed = false; }
 std::size_t AllocationCounter::Count() const { return allocations.load(); }
+
+FailingAllocation::FailingAllocation(bool array, std::size_t size, std::size_t nth)
+    : array_(array), size_(size), nth_(nth) {
+  failing = this;
+}
+FailingAllocation::~FailingAllocation() { failing = nullptr; }
 
 }  // namespace tumbrix::testing

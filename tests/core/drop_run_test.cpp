@@ -13,6 +13,7 @@ using testing::Button;
 using testing::Event;
 using testing::OwnedCore;
 using testing::Press;
+using testing::ReferenceFrameHashes;
 using testing::ScriptedWindow;
 
 std::string P(int k) { return "Ptn[" + std::to_string(k) + "]"; }
@@ -117,20 +118,6 @@ TEST(FrameStep, AllocatesNothing) {
   EXPECT_EQ(counter.Count(), 0u);
 }
 
-// Frame hashes of an undisturbed run, to recognise presented pictures.
-const std::vector<std::uint64_t>& ReferenceFrames() {
-  static const std::vector<std::uint64_t> frames = [] {
-    OwnedCore c;
-    std::vector<std::uint64_t> hashes;
-    for (int i = 0; i < FramesPerRun; ++i) {
-      FrameStep(i, c.RowMap, c.Ptn, c.TumbrixPtn, *c.FrameBitmap);
-      hashes.push_back(testing::PictureHash(*c.FrameBitmap));
-    }
-    return hashes;
-  }();
-  return frames;
-}
-
 std::vector<std::uint64_t> Presented(const ScriptedWindow& w) {
   std::vector<std::uint64_t> out;
   for (const Event& e : w.log)
@@ -146,7 +133,7 @@ TEST(RunLoop, FreeRunPlaysEveryFrameOnce) {
     tumbrix::Run(c.state, w);
     EXPECT_EQ(counter.Count(), 0u) << "the run loop allocated";
   }
-  EXPECT_EQ(Presented(w), ReferenceFrames());
+  EXPECT_EQ(Presented(w), ReferenceFrameHashes());
   EXPECT_EQ(w.Count(Event::Sleep, FrameSleepMs), 512);
   EXPECT_EQ(w.Count(Event::Sleep), 512);
   EXPECT_EQ(w.Count(Event::Process), 512);
@@ -171,7 +158,7 @@ TEST(RunLoop, StepPausesAfterThePresentAndEachStepGivesOneFrame) {
   const auto presented = Presented(w);
   ASSERT_EQ(presented.size(), 13u);
   for (std::size_t i = 0; i < presented.size(); ++i)
-    EXPECT_EQ(presented[i], ReferenceFrames()[i]) << "frame " << i;
+    EXPECT_EQ(presented[i], ReferenceFrameHashes()[i]) << "frame " << i;
   // Waits of 3 polls after frames 9..11; 2 after frame 12, which EXIT ends.
   EXPECT_EQ(w.Count(Event::Sleep, PausePollMs), 3 + 3 + 3 + 2);
   EXPECT_EQ(w.log.back().kind, Event::Sleep);
@@ -184,7 +171,7 @@ TEST(RunLoop, SecondStepDuringASingleFrameResumesFreeRunning) {
   // Pause at frame 4; Step in the wait; Step again while frame 5 is shown.
   ScriptedWindow w(c, {{5, 0, Button::Step}, {5, 1, Button::Step}, {6, 0, Button::Step}});
   tumbrix::Run(c.state, w);
-  EXPECT_EQ(Presented(w), ReferenceFrames());
+  EXPECT_EQ(Presented(w), ReferenceFrameHashes());
   EXPECT_EQ(w.Count(Event::Sleep, PausePollMs), 1);
 }
 
@@ -213,7 +200,7 @@ TEST(RunLoop, SecondStartDuringARunReturnsAtOnce) {
   OwnedCore c;
   ScriptedWindow w(c, {{7, 0, Button::Start}, {8, 0, Button::Start}});
   tumbrix::Run(c.state, w);
-  EXPECT_EQ(Presented(w), ReferenceFrames());
+  EXPECT_EQ(Presented(w), ReferenceFrameHashes());
   EXPECT_EQ(w.deepestRun, 1);
   EXPECT_FALSE(c.Running);
 }
@@ -225,10 +212,10 @@ TEST(RunLoop, ShowPatternDuringARunIsCoveredByTheNextFrame) {
   auto presented = Presented(w);
   ASSERT_EQ(presented.size(), 513u);
   const std::uint64_t sheet = presented[20];
-  EXPECT_NE(sheet, ReferenceFrames()[19]);
-  EXPECT_NE(sheet, ReferenceFrames()[20]);
+  EXPECT_NE(sheet, ReferenceFrameHashes()[19]);
+  EXPECT_NE(sheet, ReferenceFrameHashes()[20]);
   presented.erase(presented.begin() + 20);
-  EXPECT_EQ(presented, ReferenceFrames());
+  EXPECT_EQ(presented, ReferenceFrameHashes());
   EXPECT_EQ(w.Count(Event::Text), 18);
 }
 
@@ -239,8 +226,21 @@ TEST(RunLoop, NewRunClearsRowMapAndFlags) {
   c.StepFlag = true;  // Step pressed while idle only toggles the flag
   ScriptedWindow second(c, {});
   tumbrix::Run(c.state, second);
-  EXPECT_EQ(Presented(second), ReferenceFrames());
+  EXPECT_EQ(Presented(second), ReferenceFrameHashes());
   EXPECT_EQ(second.Count(Event::Sleep, PausePollMs), 0);
+}
+
+TEST(RunLoop, RunsAreRepeatable) {
+  OwnedCore c;
+  ScriptedWindow first(c, {});
+  tumbrix::Run(c.state, first);
+  ScriptedWindow second(c, {});
+  tumbrix::Run(c.state, second);
+  OwnedCore fresh;
+  ScriptedWindow third(fresh, {});
+  tumbrix::Run(fresh.state, third);
+  EXPECT_EQ(testing::FirstDifference(first.log, second.log), -1) << "second run, event index";
+  EXPECT_EQ(testing::FirstDifference(first.log, third.log), -1) << "run on a new bank, event index";
 }
 
 TEST(RunLoop, StepWhileIdleOnlyTogglesTheFlag) {
@@ -270,7 +270,7 @@ TEST(RunLoop, AnExceptionInAFrameEndsTheRunAndStartWorksAgain) {
   EXPECT_FALSE(c.Running);
   ScriptedWindow again(c, {});
   tumbrix::Run(c.state, again);
-  EXPECT_EQ(Presented(again), ReferenceFrames());
+  EXPECT_EQ(Presented(again), ReferenceFrameHashes());
 }
 
 }  // namespace

@@ -1,26 +1,54 @@
 #include "scripted_window.h"
 
+#include <algorithm>
+#include <functional>
+#include <string_view>
+
 namespace tumbrix::testing {
 
 std::uint64_t PictureHash(const framework::TBitmap& bitmap) {
   std::uint64_t h = 1469598103934665603ull;
   for (int r = 0; r < bitmap.Height(); ++r) {
-    const std::uint8_t* row = bitmap.ScanLine(r);
-    for (std::size_t b = 0; b < RowBytes; ++b) h = (h ^ row[b]) * 1099511628211ull;
+    const std::string_view row(reinterpret_cast<const char*>(bitmap.ScanLine(r)), RowBytes);
+    h = (h ^ std::hash<std::string_view>{}(row)) * 1099511628211ull;
   }
   return h;
 }
 
+long FirstDifference(const std::vector<Event>& a, const std::vector<Event>& b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t e = 0; e < n; ++e) {
+    if (a[e].kind != b[e].kind || a[e].value != b[e].value || a[e].text != b[e].text ||
+        a[e].at.x != b[e].at.x || a[e].at.y != b[e].at.y) {
+      return static_cast<long>(e);
+    }
+  }
+  return a.size() == b.size() ? -1 : static_cast<long>(n);
+}
+
+const std::vector<std::uint64_t>& ReferenceFrameHashes() {
+  static const std::vector<std::uint64_t> frames = [] {
+    OwnedCore c;
+    std::vector<std::uint64_t> hashes;
+    for (int i = 0; i < FramesPerRun; ++i) {
+      FrameStep(i, c.RowMap, c.Ptn, c.TumbrixPtn, *c.FrameBitmap);
+      hashes.push_back(PictureHash(*c.FrameBitmap));
+    }
+    return hashes;
+  }();
+  return frames;
+}
+
 ScriptedWindow::ScriptedWindow(OwnedCore& c, std::vector<Press> s) : core(c), script(std::move(s)) {
   // Reserved up front so logging never allocates inside a measured run.
-  log.reserve(1 << 16);
+  log.reserve(1 << 12);
 }
 
 void ScriptedWindow::Present() {
   ++presents;
   processCallsSincePresent = 0;
   log.push_back({Event::Present, PictureHash(*core.FrameBitmap), {}, {}});
-  if (afterPresent) afterPresent(*this);
+  if (afterPresent) afterPresent();
 }
 
 void ScriptedWindow::ProcessPendingEvents() {
@@ -29,6 +57,7 @@ void ScriptedWindow::ProcessPendingEvents() {
   const int at = presents;
   for (const Press& press : script)
     if (press.presents == at && press.processCall == call) PressNow(press.button);
+  if (onProcess) onProcess();
 }
 
 void ScriptedWindow::Sleep(unsigned ms) { log.push_back({Event::Sleep, ms, {}, {}}); }
@@ -61,6 +90,7 @@ void ScriptedWindow::PressNow(Button button) {
       ToggleStep(core.state);
       break;
     case Button::Exit:
+    case Button::CloseBox:
       RequestStop(core.state);
       closed = true;
       break;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,8 @@
 
 namespace tumbrix::testing {
 
-enum class Button { Start, Step, Exit, ShowPattern };
+// CloseBox is the title bar's close box, which the window wires like EXIT.
+enum class Button { Start, Step, Exit, ShowPattern, CloseBox };
 
 // Press `button` during the `processCall`-th event processing (0-based)
 // after the `presents`-th present (1-based; 0 means before any present).
@@ -30,8 +32,16 @@ struct Event {
   framework::TPoint at{};
 };
 
-// FNV-1a over the picture's rows; a cheap fingerprint of what was shown.
+// A cheap fingerprint of what was shown: the library's string hash of each
+// row, folded FNV-style. Storms hash every frame, so this must be fast even
+// in an unoptimised, sanitized build.
 std::uint64_t PictureHash(const framework::TBitmap& bitmap);
+
+// Index of the first event where two logs differ, or -1 when they agree.
+long FirstDifference(const std::vector<Event>& a, const std::vector<Event>& b);
+
+// Picture hashes of frames 0..511 of an undisturbed run, computed once.
+const std::vector<std::uint64_t>& ReferenceFrameHashes();
 
 class ScriptedWindow : public RunWindow, public SheetWindow {
  public:
@@ -46,7 +56,10 @@ class ScriptedWindow : public RunWindow, public SheetWindow {
   void TextOut(framework::TPoint at, std::string_view text) override;
 
   // Lets a test check the state after every present.
-  void (*afterPresent)(ScriptedWindow&) = nullptr;
+  std::function<void()> afterPresent;
+  // Runs at the end of every event processing, after the scripted presses:
+  // where a test's own clicks arrive.
+  std::function<void()> onProcess;
 
   void PressNow(Button button);
   int Count(Event::Kind kind, std::uint64_t value) const;

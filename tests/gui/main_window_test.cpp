@@ -225,5 +225,54 @@ TEST_F(MainWindowTest, SecondStartDuringARunDoesNothing) {
   EXPECT_EQ(draws, FramesPerRun);
 }
 
+// What the window shows, as one number.
+std::uint64_t ScreenHash(const TBitmap& client) {
+  std::uint64_t h = 0;
+  for (int y = 0; y < client.Height(); ++y) {
+    const auto* row = reinterpret_cast<const char*>(client.ScanLine(y));
+    const std::string_view pixels(row, static_cast<std::size_t>(client.Width()) * 3);
+    h = (h ^ std::hash<std::string_view>{}(pixels)) * 1099511628211ull;
+  }
+  return h;
+}
+
+// Every frame's picture is compared; the whole window, which is slow to
+// capture, at every sixteenth frame and the last.
+TEST_F(MainWindowTest, TwoRunsShowTheSameFramesOnScreen) {
+  std::vector<std::uint64_t> screens;
+  Form1->Canvas()->OnDraw = [&, hook = Form1->Canvas()->OnDraw](framework::TObject* sender) {
+    hook(sender);
+    const int frame = (draws - 1) % FramesPerRun;
+    if (frame % 16 == 0 || frame == FramesPerRun - 1)
+      screens.push_back(ScreenHash(Form1->ClientImage()));
+  };
+  for (int run = 1; run <= 2; ++run) {
+    Form1->Button1->PostClick();
+    ASSERT_TRUE(PumpUntil([&] { return draws == run * FramesPerRun && !TumbrixState().Running; }))
+        << "run " << run;
+  }
+  ASSERT_EQ(screens.size() % 2, 0u);
+  const std::size_t perRun = screens.size() / 2;
+  for (std::size_t i = 0; i < perRun; ++i)
+    ASSERT_EQ(screens[perRun + i], screens[i]) << "frame " << std::min<std::size_t>(16 * i, 511);
+  for (int i = 0; i < FramesPerRun; ++i)
+    ASSERT_EQ(drawnHashes[FramesPerRun + i], drawnHashes[i]) << "frame " << i;
+}
+
+// A session as a user has it: a whole run, the sheet, then EXIT. The memory
+// checker runs this one.
+TEST_F(MainWindowTest, ARunThenTheSheetThenExitEndTheProgram) {
+  Form1->Button1->PostClick();
+  ASSERT_TRUE(PumpUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
+  Form1->Button4->PostClick();
+  ASSERT_TRUE(PumpUntil([&] { return draws == FramesPerRun + 1; }));
+  Form1->Button2->PostClick();
+  Application->Run();
+  EXPECT_TRUE(Application->Terminated());
+  EXPECT_EQ(draws, FramesPerRun + 1);
+  EXPECT_FALSE(TumbrixState().Running);
+  EXPECT_TRUE(reported.empty());
+}
+
 }  // namespace
 }  // namespace tumbrix::testing

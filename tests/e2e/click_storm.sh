@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# The Windows program under Wine with a user clicking at random: Start, Step,
+# EXIT, Show Pattern and the close box, at random moments and sometimes several
+# at once, on a fresh start of the program for each sequence. Whatever the
+# order, the program stays up until EXIT or the close box and then ends with
+# status 0 in good time. The sequences follow from the seed.
+#
+#   tests/e2e/click_storm.sh TUMBRIX.exe [SEED [SEQUENCES]]
+set -euo pipefail
+
+if [[ $# -lt 1 || $# -gt 3 ]]; then
+  echo "usage: $0 TUMBRIX.exe [SEED [SEQUENCES]]" >&2
+  exit 2
+fi
+if [[ -z ${TUMBRIX_WINE_ACTIVE:-} ]]; then
+  # Our own prefix and screen: scripts/wine-run.sh sets them up and runs us again.
+  exec "$(dirname "$0")/../../scripts/wine-run.sh" --env "$0" "$@"
+fi
+
+exe=$1
+seed=${2:-1}
+sequences=${3:-4}
+RANDOM=$seed
+pid=
+cleanup() {
+  if [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null; then kill "$pid" 2>/dev/null || true; fi
+}
+trap cleanup EXIT
+
+sequence=0
+fail() {
+  echo "FAIL (seed $seed, sequence $sequence): $*" >&2
+  exit 1
+}
+
+# Starts the program and finds its window. Wine draws the frame itself
+# (scripts/wine-run.sh), so the X window is the whole window: the client area
+# sits inside an even border, below the caption, whose close box is at its
+# right-hand end.
+start_program() {
+  wine "$exe" &
+  pid=$!
+  local window= i
+  for ((i = 0; i < 240; i++)); do
+    window=$(xdotool search --onlyvisible --name '^Tumbrix - ' 2>/dev/null | head -n 1) || true
+    [[ -n $window ]] && break
+    kill -0 "$pid" 2>/dev/null || fail "the program ended before showing its window"
+    sleep 0.5
+  done
+  [[ -n $window ]] || fail "no Tumbrix window after 120 s"
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  local border=$(((WIDTH - 421) / 2))
+  client_x=$((X + border))
+  client_y=$((Y + HEIGHT - 159 - border))
+  local caption=$((client_y - Y - border))
+  close_box=($((X + WIDTH - border - caption / 2 - 2)) $((Y + border + caption / 2)))
+}
+
+# Button centres in the client area, by name.
+declare -A buttons=([Start]="365 30" [Step]="365 64" [EXIT]="365 98" [Show_Pattern]="365 132")
+actions=(Start Step Step Show_Pattern)
+quits=(EXIT close_box)
+
+# Queues a click; xdotool returns at once, so clicks sent without a pause
+# between them arrive together.
+press() {
+  if [[ $1 == close_box ]]; then
+    xdotool mousemove "${close_box[0]}" "${close_box[1]}" click 1
+  else
+    local at=(${buttons[$1]})
+    xdotool mousemove $((client_x + at[0])) $((client_y + at[1])) click 1
+  fi
+}
+
+for ((sequence = 1; sequence <= sequences; sequence++)); do
+  start_program
+  clicks=$((3 + RANDOM % 13))
+  log=()
+  quit=
+  for ((c = 0; c < clicks && !quit; c++)); do
+    # Now and then no pause at all, so that several clicks form one batch.
+    ((RANDOM % 3 == 0)) || sleep "0.$((RANDOM % 400 + 100))"
+    kill -0 "$pid" 2>/dev/null || fail "the program ended by itself after: ${log[*]}"
+    # Mostly the other buttons; one click in ten quits, by EXIT or the close box.
+    if ((RANDOM % 10 == 0)); then
+      action=${quits[RANDOM % 2]}
+    else
+      action=${actions[RANDOM % ${#actions[@]}]}
+    fi
+    log+=("$action")
+    press "$action"
+    [[ $action == EXIT || $action == close_box ]] && quit=1
+  done
+  if [[ -z $quit ]]; then
+    action=${quits[RANDOM % 2]}
+    log+=("$action")
+    press "$action"
+  fi
+  # A Start queued behind EXIT still plays its whole run before the end.
+  for ((i = 0; i < 120; i++)); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.5
+  done
+  kill -0 "$pid" 2>/dev/null && fail "the program still running 60 s after: ${log[*]}"
+  status=0
+  wait "$pid" || status=$?
+  pid=
+  ((status == 0)) || fail "exit status $status after: ${log[*]}"
+  echo "sequence $sequence: ${log[*]}: ended with status 0"
+done

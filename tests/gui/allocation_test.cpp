@@ -1,0 +1,39 @@
+// After its first frame a run allocates nothing per frame of its own: not in
+// the frame step, not in drawing the picture into the window's surface, not
+// in dispatching events or pacing. The window stays hidden, so nothing is
+// painted on screen: what the toolkit allocates to paint a shown window is
+// counted by bench/present_bench instead.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "app/TumbrixUnit.h"
+#include "core/alloc_counter.h"
+
+namespace tumbrix::testing {
+namespace {
+
+using framework::Application;
+
+TEST(RunAllocations, NoneAfterTheFirstFrame) {
+  Application->ResetTerminated();
+  Application->CreateForm(Form1);
+  int draws = 0;
+  std::optional<AllocationCounter> counter;
+  Form1->Canvas()->OnDraw = [&](framework::TObject*) {
+    if (++draws == 1) counter.emplace();
+  };
+  Form1->Button1->PostClick();
+  // The click's handler plays the whole run inside this call.
+  Application->ProcessMessages();
+  const std::size_t allocations = counter ? counter->Count() : 0;
+  counter.reset();
+
+  EXPECT_EQ(draws, FramesPerRun);
+  EXPECT_FALSE(TumbrixState().Running);
+  EXPECT_EQ(allocations, 0u) << "allocations in frames 2 to " << FramesPerRun;
+  Application->DestroyForms();
+}
+
+}  // namespace
+}  // namespace tumbrix::testing
