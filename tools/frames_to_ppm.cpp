@@ -6,41 +6,8 @@
 #include <string>
 
 #include "core/drop_run.h"
-
-namespace {
-
-// The window unit's state, owned here instead.
-struct OwnedCore {
-  framework::TBitmap* FrameBitmap = nullptr;
-  tumbrix::RowPattern TumbrixPtn[8] = {};
-  tumbrix::RowPattern Ptn[10] = {};
-  std::uint8_t* RowMap = nullptr;
-  bool Running = false;
-  bool StepFlag = false;
-  bool StopFlag = false;
-  tumbrix::CoreState state{FrameBitmap, TumbrixPtn, Ptn, RowMap, Running, StepFlag, StopFlag};
-
-  OwnedCore() { tumbrix::BuildBank(state); }
-  ~OwnedCore() { tumbrix::ReleaseBank(state); }
-  OwnedCore(const OwnedCore&) = delete;
-  OwnedCore& operator=(const OwnedCore&) = delete;
-};
-
-bool WritePpm(const std::string& path, const framework::TBitmap& bitmap) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  std::fprintf(file, "P6\n%d %d\n255\n", bitmap.Width(), bitmap.Height());
-  for (int y = 0; y < bitmap.Height(); ++y) {
-    const std::uint8_t* bgr = bitmap.ScanLine(y);
-    for (int x = 0; x < bitmap.Width(); ++x, bgr += 3) {
-      const std::uint8_t rgb[3] = {bgr[2], bgr[1], bgr[0]};
-      std::fwrite(rgb, 1, sizeof rgb, file);
-    }
-  }
-  return std::fclose(file) == 0;
-}
-
-}  // namespace
+#include "core/owned_core.h"
+#include "tools/ppm.h"
 
 int main(int argc, char** argv) {
   if (argc < 2 || argc > 3) {
@@ -54,7 +21,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  OwnedCore core;
+  tumbrix::OwnedCore core;
   for (int i = 0; i < tumbrix::FramesPerRun; ++i) {
     tumbrix::FrameStep(i, core.RowMap, core.Ptn, core.TumbrixPtn, *core.FrameBitmap);
     if (i % every != 0 && i != tumbrix::FramesPerRun - 1) continue;

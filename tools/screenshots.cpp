@@ -5,25 +5,7 @@
 #include <string>
 
 #include "app/TumbrixUnit.h"
-
-namespace {
-
-bool SavePpm(const framework::TBitmap& image, const std::string& path) {
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  if (out == nullptr) return false;
-  std::fprintf(out, "P6\n%d %d\n255\n", image.Width(), image.Height());
-  for (int y = 0; y < image.Height(); ++y) {
-    for (int x = 0; x < image.Width(); ++x) {
-      const framework::TColor c = image.Pixel(x, y);
-      const unsigned char rgb[3] = {framework::RedOf(c), framework::GreenOf(c),
-                                    framework::BlueOf(c)};
-      std::fwrite(rgb, 1, 3, out);
-    }
-  }
-  return std::fclose(out) == 0;
-}
-
-}  // namespace
+#include "tools/ppm.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -33,7 +15,7 @@ int main(int argc, char** argv) {
   const std::string folder = argv[1];
   bool saved = true;
   auto shoot = [&](const char* name) {
-    saved = SavePpm(Form1->ClientImage(), folder + "/" + name) && saved;
+    saved = WritePpm(folder + "/" + name, Form1->ClientImage()) && saved;
   };
 
   framework::TApplication application;

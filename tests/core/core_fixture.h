@@ -4,25 +4,12 @@
 #include <cstring>
 #include <string>
 
-#include "core/pattern_bank.h"
+#include "core/owned_core.h"
 
 namespace tumbrix::testing {
 
-struct OwnedCore {
-  framework::TBitmap* FrameBitmap = nullptr;
-  RowPattern TumbrixPtn[8] = {};
-  RowPattern Ptn[10] = {};
-  std::uint8_t* RowMap = nullptr;
-  bool Running = false;
-  bool StepFlag = false;
-  bool StopFlag = false;
-  CoreState state{FrameBitmap, TumbrixPtn, Ptn, RowMap, Running, StepFlag, StopFlag};
-
-  OwnedCore() { BuildBank(state); }
-  ~OwnedCore() { ReleaseBank(state); }
-  OwnedCore(const OwnedCore&) = delete;
-  OwnedCore& operator=(const OwnedCore&) = delete;
-
+// With the names of what its picture's rows show.
+struct OwnedCore : tumbrix::OwnedCore {
   bool RowIs(int row, const std::uint8_t* pattern) const {
     return std::memcmp(FrameBitmap->ScanLine(row), pattern, RowBytes) == 0;
   }

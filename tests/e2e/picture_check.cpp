@@ -26,6 +26,7 @@
 #endif
 
 #include "core/drop_run.h"
+#include "core/owned_core.h"
 #include "core/pattern_sheet.h"
 
 namespace {
@@ -70,24 +71,21 @@ bool ReadScreenshot(std::FILE* in, Screenshot& shot) {
   return std::fread(shot.rgb.data(), 1, shot.rgb.size(), in) == shot.rgb.size();
 }
 
-// The core's own state, built as the main window builds it.
+// The core's own pictures, built as the main window builds them.
 class Reference {
  public:
-  Reference() { tumbrix::BuildBank(state_); }
-  ~Reference() { tumbrix::ReleaseBank(state_); }
-  Reference(const Reference&) = delete;
-  Reference& operator=(const Reference&) = delete;
-
   // Plays a run's frames 0..last into the bitmap, as the run loop does.
   void PlayTo(int last) {
-    std::memset(rowMap_, 0, tumbrix::RowMapSize);
-    for (int i = 0; i <= last; ++i) tumbrix::FrameStep(i, rowMap_, ptn_, tumbrixPtn_, *bitmap_);
+    std::memset(core_.RowMap, 0, tumbrix::RowMapSize);
+    for (int i = 0; i <= last; ++i) {
+      tumbrix::FrameStep(i, core_.RowMap, core_.Ptn, core_.TumbrixPtn, *core_.FrameBitmap);
+    }
   }
   void ShowSheet() {
     SheetOnly window;
-    tumbrix::ShowSheet(state_, window);
+    tumbrix::ShowSheet(core_.state, window);
   }
-  TColor Pixel(int x, int y) const { return bitmap_->Pixel(x, y); }
+  TColor Pixel(int x, int y) const { return core_.FrameBitmap->Pixel(x, y); }
 
  private:
   // The sheet's bands without its labels: those are the screenshot's to show.
@@ -99,14 +97,7 @@ class Reference {
     void TextOut(framework::TPoint, std::string_view) override {}
   };
 
-  framework::TBitmap* bitmap_ = nullptr;
-  tumbrix::RowPattern tumbrixPtn_[8] = {};
-  tumbrix::RowPattern ptn_[10] = {};
-  std::uint8_t* rowMap_ = nullptr;
-  bool running_ = false;
-  bool stepFlag_ = false;
-  bool stopFlag_ = false;
-  tumbrix::CoreState state_{bitmap_, tumbrixPtn_, ptn_, rowMap_, running_, stepFlag_, stopFlag_};
+  tumbrix::OwnedCore core_;
 };
 
 std::string Rgb(TColor c) {
