@@ -67,3 +67,11 @@ gif: deps
 .PHONY: screenshots
 screenshots: deps
 	scripts/make-screenshots.sh
+
+# Measures Tumbrix against its physical limits on a virtual X server, prints the
+# ratios and writes them into README.md's Performance section.
+.PHONY: bench
+bench: deps
+	cmake --preset bench
+	cmake --build --preset bench
+	bench/run.sh build/bench

@@ -1,0 +1,194 @@
+#!/usr/bin/env bash
+# Runs every benchmark side by side on a virtual X server of its own, prints
+# the table of ratios and writes it into README.md between the bench markers
+# (bench/RESULTS.md when there is no README.md).
+#
+#   bench/run.sh [BUILD_DIR]        BUILD_DIR defaults to build/bench
+#
+# TUMBRIX_BENCH_REPETITIONS (default 5) and TUMBRIX_BENCH_LAUNCHES (default 21)
+# set how many times each measure is taken; the table shows medians.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$root/build/bench}" && pwd)
+reps=${TUMBRIX_BENCH_REPETITIONS:-5}
+launches=${TUMBRIX_BENCH_LAUNCHES:-21}
+
+work=$(mktemp -d)
+xvfb_pid=
+cleanup() {
+  if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+# A white root, so that first_paint can tell a mapped window from a painted one.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -wr 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 200); do
+  [[ -s $work/display ]] && break
+  sleep 0.05
+done
+[[ -s $work/display ]] || { echo "bench: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+export DISPLAY=:$(head -n1 "$work/display")
+
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+
+median() {
+  sort -g | awk '{ v[NR] = $1 }
+    END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+# A field of the benchmark whose name starts with a prefix: its median, or its
+# only run when it was run once.
+gbench() {
+  jq -r --arg name "$2" --arg field "$3" '[.benchmarks[] | select(.run_name | startswith($name))]
+    | (map(select(.aggregate_name == "median")) + map(select(.run_type == "iteration")))
+    | .[0][$field]' "$1"
+}
+calc() { awk "BEGIN { printf \"$1\", $2 }"; }
+# "met" or a marked "not met": calc's condition, true when the goal is met.
+verdict() {
+  if [[ $(awk "BEGIN { print ($1) ? 1 : 0 }") == 1 ]]; then echo met; else echo '**not met**'; fi
+}
+
+# Runs a benchmark program with its diagnostics in a log, shown if it fails.
+logged() {
+  local log=$work/$1.log
+  shift
+  "$@" 2>"$log" || { echo "bench: $1 failed:" >&2; cat "$log" >&2; exit 1; }
+}
+
+gbench_args=(--benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+             --benchmark_format=json)
+
+echo "bench: frame step against memcpy" >&2
+logged frame_step "$build/bench/frame_step_bench" --benchmark_repetitions=$((2 * reps)) \
+  "${gbench_args[@]}" >"$work/frame_step.json"
+step_ns=$(gbench "$work/frame_step.json" BM_FrameStep cpu_time)
+memcpy_ns=$(gbench "$work/frame_step.json" BM_Memcpy cpu_time)
+core_allocs=$(gbench "$work/frame_step.json" BM_FrameStep allocs_per_frame)
+
+for platform in xcb offscreen; do
+  echo "bench: present and pending events, $platform" >&2
+  QT_QPA_PLATFORM=$platform logged "present_$platform" "$build/bench/present_bench" \
+    --benchmark_repetitions="$reps" "${gbench_args[@]}" >"$work/present_$platform.json"
+done
+present_cpu() { gbench "$work/present_$1.json" BM_Frame/present cpu_time; }
+idle_cpu() { gbench "$work/present_$1.json" BM_Frame/idle cpu_time; }
+xcb_idle_us=$(idle_cpu xcb)
+xcb_present_us=$(calc %.0f "$(present_cpu xcb) - $xcb_idle_us")
+offscreen_idle_us=$(idle_cpu offscreen)
+offscreen_present_us=$(calc %.0f "$(present_cpu offscreen) - $offscreen_idle_us")
+xcb_allocs=$(gbench "$work/present_xcb.json" BM_Frame/present allocs_per_frame)
+offscreen_allocs=$(gbench "$work/present_offscreen.json" BM_Frame/present allocs_per_frame)
+
+echo "bench: a whole run against bare sleeps" >&2
+QT_QPA_PLATFORM=xcb logged free_run "$build/bench/free_run_bench" "$reps" >"$work/free_run.txt"
+free_run() { awk -v key="$1" '$1 == key { print $2 }' "$work/free_run.txt"; }
+bare_wall=$(free_run bare_wall_s)
+run_wall=$(free_run run_wall_s)
+idle_cpu_s=$(free_run idle_cpu_s)
+run_extra_cpu=$(free_run run_extra_cpu_s)
+
+echo "bench: start-up and peak memory against a bare window" >&2
+launch() { QT_QPA_PLATFORM=xcb logged "first_paint" "$build/bench/first_paint" "$1"; }
+# The first launches fill the font and file caches; they are not counted.
+launch "$build/tumbrix" >/dev/null
+launch "$build/bench/bare_window" >/dev/null
+: >"$work/tumbrix.txt"
+: >"$work/bare.txt"
+for i in $(seq "$launches"); do
+  # Alternating which starts first spreads any drift in load over both.
+  if ((i % 2)); then
+    launch "$build/tumbrix" >>"$work/tumbrix.txt"
+    launch "$build/bench/bare_window" >>"$work/bare.txt"
+  else
+    launch "$build/bench/bare_window" >>"$work/bare.txt"
+    launch "$build/tumbrix" >>"$work/tumbrix.txt"
+  fi
+done
+field() {
+  awk -v key="$2" '{ for (i = 1; i < NF; ++i) if ($i == key) print $(i + 1) }' "$1" | median
+}
+tumbrix_ms=$(field "$work/tumbrix.txt" startup_ms)
+bare_ms=$(field "$work/bare.txt" startup_ms)
+tumbrix_kb=$(field "$work/tumbrix.txt" maxrss_kb)
+bare_kb=$(field "$work/bare.txt" maxrss_kb)
+
+load_after=$(cut -d' ' -f1-3 /proc/loadavg)
+cpu_model=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
+qt_version=$(pkg-config --modversion Qt6Core 2>/dev/null || echo 6)
+
+step_ratio=$(calc %.2f "$step_ns / $memcpy_ns")
+wall_ratio=$(calc %.3f "$run_wall / $bare_wall")
+startup_ratio=$(calc %.2f "$tumbrix_ms / $bare_ms")
+memory_ratio=$(calc %.2f "$tumbrix_kb / $bare_kb")
+
+table=$(cat <<EOF
+| Measure | Tumbrix | Measured against, in the same run | Ratio | Goal | |
+|---|---:|---|---:|---|---|
+| Frame step, CPU per frame | $(calc %.2f "$step_ns / 1000") µs | memcpy of 98,304 bytes: $(calc %.2f "$memcpy_ns / 1000") µs | ${step_ratio}× | ≤ 1.5× | $(verdict "$step_ratio <= 1.5") |
+| Present and pending events, CPU per frame, Xvfb | $xcb_present_us µs | a frame that presents nothing: $(calc %.0f "$xcb_idle_us") µs, subtracted | | ≤ 150 µs | $(verdict "$xcb_present_us <= 150") |
+| Present and pending events, CPU per frame, offscreen | $offscreen_present_us µs | a frame that presents nothing: $(calc %.0f "$offscreen_idle_us") µs, subtracted | | | |
+| Whole run of 512 frames, wall time, Xvfb | $(calc %.3f "$run_wall") s | 512 sleeps of 5 ms: $(calc %.3f "$bare_wall") s | ${wall_ratio}× | ≤ 1.03× | $(verdict "$wall_ratio <= 1.03") |
+| Whole run, CPU time over an idle window, Xvfb | +$(calc %.3f "$run_extra_cpu") s | the idle window, 512 frames: $(calc %.3f "$idle_cpu_s") s | | ≤ +0.10 s | $(verdict "$run_extra_cpu <= 0.10") |
+| Start-up to the first painted window | $(calc %.1f "$tumbrix_ms") ms | a bare Qt window: $(calc %.1f "$bare_ms") ms | ${startup_ratio}× | ≤ 1.15× | $(verdict "$startup_ratio <= 1.15") |
+| Peak memory (max RSS) | $(calc %.1f "$tumbrix_kb / 1024") MiB | a bare Qt window: $(calc %.1f "$bare_kb / 1024") MiB | ${memory_ratio}× | ≤ 1.10× | $(verdict "$memory_ratio <= 1.10") |
+| Heap allocations per frame, core | $(calc %.0f "$core_allocs") | | | 0 | $(verdict "$core_allocs == 0") |
+| Heap allocations per frame, present and events | $(calc %.1f "$xcb_allocs") on Xvfb, $(calc %.1f "$offscreen_allocs") offscreen | | | 0 | $(verdict "$xcb_allocs == 0 && $offscreen_allocs == 0") |
+EOF
+)
+
+notes=$(cat <<EOF
+Measured by \`make bench\` on $(date -u +%Y-%m-%d): $(nproc) cores ($cpu_model),
+Qt $qt_version, load average $load_before before and $load_after after. Medians of $reps
+repetitions ($((2 * reps)) for the frame step, $launches launches for start-up and memory). CPU time
+is the whole process's, every thread included (\`CLOCK_PROCESS_CPUTIME_ID\`), so it moves with
+what else the machine is running.
+
+- **Frame step** (\`bench/frame_step_bench\`): \`tumbrix::FrameStep\` over frames 0 to 511 against one
+  \`memcpy\` of the whole picture, the least any frame step can do.
+- **Present and pending events** (\`bench/present_bench\`): on the real window, frames paced as a run
+  paces them (frame step, \`TCanvas::Draw\`, \`ProcessMessages\`, 5 ms sleep), less the same frames
+  without the draw. \`Draw\` converts the rows into the window's retained surface and copies them
+  into its backing store, flushed at once. On X the toolkit waits for the server once a frame before
+  it writes the shared image again; that round trip is most of the gap to offscreen.
+- **Whole run** (\`bench/free_run_bench\`): Start clicked with \`Button1->PostClick()\`, timed until
+  \`Running\` is false. The idle window is the same window handling its events at the same pace for
+  512 frames; bare sleeps, idle window and run alternate.
+- **Start-up and memory** (\`bench/first_paint\`, \`bench/bare_window.cpp\`): each program is
+  started on the X server and watched from outside, by reading two of its pixels, until its picture
+  area is black and a button face is drawn; the time is taken from the start of the process. After
+  300 ms more it is stopped and its peak resident set read. The bare window is a plain Qt window of
+  the same size, place and colour with four push buttons.
+- **Allocations**: calls of malloc, calloc and realloc anywhere in the process during frames 2 to 512
+  (core: during \`FrameStep\`; present: during \`Draw\` and \`ProcessMessages\`). A run's own code
+  allocates nothing per frame, which \`tests/gui/allocation_test.cpp\` proves on a hidden window; what
+  is counted here on a shown window is the toolkit painting it (its painter state, update regions and
+  the X connection's replies).
+EOF
+)
+
+report="$table"$'\n\n'"$notes"
+echo
+echo "$report"
+
+readme=$root/README.md
+if [[ -f $readme ]]; then
+  if ! grep -q '<!-- bench:begin -->' "$readme"; then
+    printf '\n## Performance\n\n<!-- bench:begin -->\n<!-- bench:end -->\n' >>"$readme"
+  fi
+  printf '%s\n' "$report" >"$work/report.md"
+  awk -v report="$work/report.md" '
+    /<!-- bench:begin -->/ { print; while ((getline line < report) > 0) print line; skip = 1; next }
+    /<!-- bench:end -->/ { skip = 0 }
+    !skip { print }' "$readme" >"$work/README.md"
+  cat "$work/README.md" >"$readme"
+  echo "bench: wrote the table into README.md" >&2
+else
+  printf '# Performance\n\n%s\n' "$report" >"$root/bench/RESULTS.md"
+  echo "bench: wrote the table into bench/RESULTS.md" >&2
+fi
