@@ -15,7 +15,7 @@ run: build
 	build/default/tumbrix
 
 # TUMBRIX_SKIP_WIN32=1 leaves out the Windows build, as it does its tools.
-test: deps test-default test-sanitize $(if $(filter 1,$(TUMBRIX_SKIP_WIN32)),,test-win32)
+test: deps check-format test-default test-sanitize $(if $(filter 1,$(TUMBRIX_SKIP_WIN32)),,test-win32)
 
 test-default:
 	cmake --preset default
@@ -32,6 +32,7 @@ test-sanitize:
 win32: deps
 	cmake --preset win32
 	cmake --build --preset win32
+	cpack --preset win32
 
 test-win32:
 	cmake --preset win32
