@@ -22,22 +22,6 @@ using testing::ScriptedWindow;
 constexpr Button kButtons[] = {Button::Start, Button::Step, Button::Exit, Button::ShowPattern,
                                Button::CloseBox};
 
-const char* NameOf(Button b) {
-  switch (b) {
-    case Button::Start:
-      return "Start";
-    case Button::Step:
-      return "Step";
-    case Button::Exit:
-      return "EXIT";
-    case Button::ShowPattern:
-      return "Show Pattern";
-    case Button::CloseBox:
-      return "the close box";
-  }
-  return "?";
-}
-
 // The sheet's rows 0..125; rows 126 and 127 keep whatever was there.
 const framework::TBitmap& ReferenceSheet() {
   static const framework::TBitmap sheet = [] {
@@ -98,7 +82,7 @@ class ClickStorm {
       Require(!core_.Running, "Running is set after the window closed");
     } catch (const Broken& broken) {
       std::ostringstream out;
-      out << "seed " << seed_ << ", frame " << shown_ << ", last click " << NameOf(lastClick_)
+      out << "seed " << seed_ << ", frame " << shown_ << ", last click " << ButtonName(lastClick_)
           << ": " << broken.what;
       return out.str();
     }

@@ -6,6 +6,22 @@
 
 namespace tumbrix::testing {
 
+const char* ButtonName(Button b) {
+  switch (b) {
+    case Button::Start:
+      return "Start";
+    case Button::Step:
+      return "Step";
+    case Button::Exit:
+      return "EXIT";
+    case Button::ShowPattern:
+      return "Show Pattern";
+    case Button::CloseBox:
+      return "the close box";
+  }
+  return "?";
+}
+
 std::uint64_t PictureHash(const framework::TBitmap& bitmap) {
   std::uint64_t h = 1469598103934665603ull;
   for (int r = 0; r < bitmap.Height(); ++r) {

@@ -17,6 +17,9 @@ namespace tumbrix::testing {
 // CloseBox is the title bar's close box, which the window wires like EXIT.
 enum class Button { Start, Step, Exit, ShowPattern, CloseBox };
 
+// The button as a failure message names it.
+const char* ButtonName(Button button);
+
 // Press `button` during the `processCall`-th event processing (0-based)
 // after the `presents`-th present (1-based; 0 means before any present).
 struct Press {

@@ -29,22 +29,6 @@ constexpr int kLastButton = static_cast<int>(std::size(kButtons)) - 1;
 constexpr int kSequencesPerShard = 50;
 constexpr int kShards = 4;
 
-const char* NameOf(Button b) {
-  switch (b) {
-    case Button::Start:
-      return "Start";
-    case Button::Step:
-      return "Step";
-    case Button::Exit:
-      return "EXIT";
-    case Button::ShowPattern:
-      return "Show Pattern";
-    case Button::CloseBox:
-      return "the close box";
-  }
-  return "?";
-}
-
 // Queues a click as the window system would; safe from any thread.
 void Post(TForm1& form, Button b) {
   switch (b) {
@@ -122,8 +106,8 @@ class GuiStorm {
   void Require(bool ok, const std::string& what) {
     if (ok || !broken_.empty()) return;
     std::ostringstream out;
-    out << "seed " << seed_ << ", frame " << shown_ << ", last click " << NameOf(lastClick_) << ": "
-        << what;
+    out << "seed " << seed_ << ", frame " << shown_ << ", last click " << ButtonName(lastClick_)
+        << ": " << what;
     broken_ = out.str();
     form_->PostCloseBox();
   }
