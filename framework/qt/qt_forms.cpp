@@ -263,7 +263,7 @@ void TApplication::Run() {
 
 void TApplication::ProcessMessages() {
   if (!impl_->app) return;
-  QCoreApplication::sendPostedEvents();
+  // Posted events (queued clicks, close requests) are among those processed.
   QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
