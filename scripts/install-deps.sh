@@ -10,7 +10,7 @@ want=(
   xvfb xauth xdotool x11-apps imagemagick fonts-dejavu-core
   clang-format desktop-file-utils
   clang-tidy librsvg2-bin dpkg-dev
-  jq libx11-dev
+  jq libx11-dev libxcb1-dev libxcb-shm0-dev
 )
 i386=()
 if [[ "${TUMBRIX_SKIP_WIN32:-}" != 1 ]]; then

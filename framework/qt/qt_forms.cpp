@@ -25,6 +25,7 @@
 #endif
 
 #include "framework/forms.h"
+#include "framework/qt/x11_shared_surface.h"
 
 namespace framework {
 
@@ -142,27 +143,65 @@ class FormWidget : public QWidget {
 
   QImage surface;
 
+  ~FormWidget() override {
+    if (shared_ && windowHandle() != nullptr) windowHandle()->removeEventFilter(this);
+    // The surface may be a view of the shared memory, which goes first.
+    surface = QImage();
+    shared_.reset();
+  }
+
+  // The surface, ready to be written: on X the server may still be reading
+  // the last frame put from it.
+  QImage& WritableSurface() {
+    if (shared_) {
+      shared_->WaitUntilRead();
+      KeepShared();
+    }
+    return surface;
+  }
+
   // Puts a rectangle of the surface on the screen now, as a draw on a
-  // window's device context does. The rows go straight into the window's
-  // backing store, which is flushed at once: a repaint's events and painter
-  // set-up would cost about a quarter of a frame more. A store that is not a
-  // plain 32-bit image at one pixel per logical pixel gets the repaint.
+  // window's device context does. On X the surface is memory shared with the
+  // server and the rectangle goes straight from it to the window. Elsewhere
+  // the rows go into the window's backing store, which is flushed at once: a
+  // repaint's events and painter set-up would cost about a quarter of a frame
+  // more. A store that is not a plain 32-bit image at one pixel per logical
+  // pixel gets the repaint.
   void ShowNow(const QRect& rect) {
     // A hidden window is painted whole, from the surface, when it is shown.
     if (!isVisible()) return;
+    QWindow* window = windowHandle();
+    const bool exposed = window != nullptr && window->isExposed();
+    if (exposed && !shareTried_) TryToShare(*window);
+    if (shared_ && exposed && window->devicePixelRatio() == 1) {
+      KeepShared();
+      shared_->Put(rect);
+      // The backing store still holds what was there before.
+      storeBehind_ = storeBehind_.united(rect);
+      return;
+    }
     // Until the window is on screen, the repaint only records what to paint.
     QBackingStore* store = backingStore();
-    const bool onScreen = store != nullptr && windowHandle() != nullptr &&
-                          windowHandle()->isExposed() &&
-                          QRect(QPoint(), store->size()).contains(rect);
+    const bool onScreen =
+        store != nullptr && exposed && QRect(QPoint(), store->size()).contains(rect);
     if (onScreen && CopyToStore(*store, rect)) {
-      store->flush(shownRegion_, windowHandle());
+      store->flush(shownRegion_, window);
     } else {
       repaint(rect);
     }
   }
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // An exposed window is shown from the backing store: what went to the
+    // screen around it is painted into the store first.
+    if (event->type() == QEvent::Expose && !storeBehind_.isEmpty()) {
+      update(storeBehind_);
+      storeBehind_ = QRect();
+    }
+    return QWidget::eventFilter(watched, event);
+  }
+
   void paintEvent(QPaintEvent* event) override {
     QPainter painter(this);
     // On a scaled screen the lamps stay crisp: nearest-neighbour sampling.
@@ -178,6 +217,32 @@ class FormWidget : public QWidget {
   }
 
  private:
+  void TryToShare(QWindow& window) {
+    shareTried_ = true;
+    shared_ = X11SharedSurface::Create(window, surface.size());
+    if (!shared_) return;
+    ShareSurface();
+    window.installEventFilter(this);
+  }
+
+  // A write to the surface while a copy of it was held would have detached
+  // it from the shared memory: join them again.
+  void KeepShared() {
+    if (surface.constBits() == shared_->Bits()) return;
+    shared_->WaitUntilRead();
+    ShareSurface();
+  }
+
+  void ShareSurface() {
+    const QImage old = surface;
+    surface = QImage(shared_->Bits(), shared_->Size().width(), shared_->Size().height(),
+                     shared_->BytesPerLine(), QImage::Format_RGB32);
+    for (int y = 0; y < surface.height(); ++y) {
+      std::memcpy(surface.scanLine(y), old.constScanLine(y),
+                  4 * static_cast<std::size_t>(old.width()));
+    }
+  }
+
   bool CopyToStore(QBackingStore& store, const QRect& rect) {
     // Kept from frame to frame: making a region allocates.
     if (shownRegion_.boundingRect() != rect) shownRegion_ = QRegion(rect);
@@ -202,6 +267,9 @@ class FormWidget : public QWidget {
 
   TForm& form_;
   QRegion shownRegion_;
+  std::unique_ptr<X11SharedSurface> shared_;
+  bool shareTried_ = false;
+  QRect storeBehind_;
 };
 
 struct TForm::Impl {
@@ -319,7 +387,7 @@ TForm::~TForm() { buttons_.clear(); }
 
 void TForm::SetColor(TColor color) {
   color_ = color;
-  impl_->widget.surface.fill(ToQColor(color));
+  impl_->widget.WritableSurface().fill(ToQColor(color));
   impl_->widget.update();
 }
 
@@ -385,8 +453,9 @@ void TCanvas::Draw(int x, int y, const TBitmap& bitmap) {
   const QRect target = QRect(x, y, bitmap.Width(), bitmap.Height()) & widget.surface.rect();
   if (!target.isEmpty()) {
     // Converts the rows straight into the surface: no intermediate image.
-    uchar* bits = widget.surface.bits();
-    const qsizetype pitch = widget.surface.bytesPerLine();
+    QImage& surface = widget.WritableSurface();
+    uchar* bits = surface.bits();
+    const qsizetype pitch = surface.bytesPerLine();
     for (int sy = target.top(); sy <= target.bottom(); ++sy) {
       BgrToRgb32(bitmap.ScanLine(sy - y) + 3 * (target.left() - x),
                  reinterpret_cast<QRgb*>(bits + sy * pitch) + target.left(), target.width());
@@ -407,7 +476,7 @@ void TCanvas::TextOut(int x, int y, std::string_view text) {
   const QString qtext = ToQString(text);
   const QFontMetrics metrics(impl.textFont);
   const QRect cell(x, y, metrics.horizontalAdvance(qtext), metrics.height());
-  QPainter painter(&impl.widget.surface);
+  QPainter painter(&impl.widget.WritableSurface());
   // Transparent text: a label's cell is taller than the seven-row bands, and
   // an opaque cell would cut off the label above it.
   painter.setFont(impl.textFont);

@@ -1,0 +1,223 @@
+// What reaches an X server's screen, read back from the server itself: the
+// surface shared with it, and the real main window drawing through it.
+#include <xcb/xcb.h>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QWidget>
+#include <QWindow>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "bench/heap_count.h"
+#include "framework/qt/x11_shared_surface.h"
+#include "gui/main_window_fixture.h"
+
+namespace tumbrix::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using framework::Application;
+using framework::TBitmap;
+using framework::X11SharedSurface;
+
+xcb_connection_t* Connection() {
+  return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+}
+
+struct FreeReply {
+  void operator()(void* reply) const { std::free(reply); }
+};
+
+// A rectangle of a window as the server holds it, as 0xRRGGBB words.
+std::vector<std::uint32_t> ReadBack(xcb_window_t window, QRect r) {
+  xcb_connection_t* c = Connection();
+  std::unique_ptr<xcb_get_image_reply_t, FreeReply> reply(xcb_get_image_reply(
+      c,
+      xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, static_cast<std::int16_t>(r.x()),
+                    static_cast<std::int16_t>(r.y()), static_cast<std::uint16_t>(r.width()),
+                    static_cast<std::uint16_t>(r.height()), ~0u),
+      nullptr));
+  std::vector<std::uint32_t> pixels;
+  if (!reply) return pixels;
+  pixels.resize(static_cast<std::size_t>(r.width()) * r.height());
+  std::memcpy(pixels.data(), xcb_get_image_data(reply.get()), 4 * pixels.size());
+  for (std::uint32_t& p : pixels) p &= 0xffffff;
+  return pixels;
+}
+
+void Pump(std::chrono::milliseconds duration) {
+  const auto end = std::chrono::steady_clock::now() + duration;
+  while (std::chrono::steady_clock::now() < end) {
+    QCoreApplication::processEvents();
+    std::this_thread::sleep_for(5ms);
+  }
+}
+
+void Fill(X11SharedSurface& surface, QRect r, std::uint32_t xrgb) {
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(surface.Bits() + y * surface.BytesPerLine());
+    std::fill(row + r.left(), row + r.right() + 1, xrgb);
+  }
+}
+
+// A bare toolkit window: nothing of the toolkit's paints into it.
+class SharedSurfaceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window.resize(64, 48);
+    window.show();
+    for (int i = 0; i < 400 && !window.isExposed(); ++i) Pump(5ms);
+    ASSERT_TRUE(window.isExposed());
+    surface = X11SharedSurface::Create(window, QSize(64, 48));
+    ASSERT_NE(surface, nullptr) << "a local X server shares memory with its clients";
+  }
+
+  xcb_window_t Id() const { return static_cast<xcb_window_t>(window.winId()); }
+
+  QWindow window;
+  std::unique_ptr<X11SharedSurface> surface;
+};
+
+TEST_F(SharedSurfaceTest, APutShowsJustItsRectangle) {
+  const QRect all(0, 0, 64, 48), inner(8, 4, 20, 30);
+  Fill(*surface, all, 0x102030);
+  surface->Put(all);
+  surface->WaitUntilRead();
+  Fill(*surface, all, 0xa0b0c0);
+  surface->Put(inner);
+  surface->WaitUntilRead();
+  const std::vector<std::uint32_t> shown = ReadBack(Id(), all);
+  ASSERT_EQ(shown.size(), 64u * 48u);
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x)
+      ASSERT_EQ(shown[y * 64 + x], inner.contains(x, y) ? 0xa0b0c0u : 0x102030u)
+          << "pixel " << x << "," << y;
+}
+
+// Another client holds the server: the put waits in its queue, and whoever
+// writes the surface next must wait for it too, or the put shows their pixels.
+TEST_F(SharedSurfaceTest, WritersWaitUntilTheServerHasReadThePut) {
+  xcb_connection_t* other = xcb_connect(nullptr, nullptr);
+  ASSERT_EQ(xcb_connection_has_error(other), 0);
+  xcb_grab_server(other);
+  std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
+
+  const QRect all(0, 0, 64, 48);
+  Fill(*surface, all, 0x336699);
+  surface->Put(all);
+  EXPECT_FALSE(surface->Read()) << "the server is held by another client";
+  std::thread release([other] {
+    std::this_thread::sleep_for(300ms);
+    xcb_ungrab_server(other);
+    xcb_flush(other);
+  });
+  surface->WaitUntilRead();
+  EXPECT_TRUE(surface->Read());
+  Fill(*surface, all, 0xff0000);
+  release.join();
+  xcb_disconnect(other);
+
+  const std::vector<std::uint32_t> shown = ReadBack(Id(), all);
+  ASSERT_EQ(shown.size(), 64u * 48u);
+  for (std::size_t i = 0; i < shown.size(); ++i)
+    ASSERT_EQ(shown[i], 0x336699u) << "pixel " << i % 64 << "," << i / 64;
+}
+
+// The real main window: what the X server shows is what the window holds.
+class MainWindowOnX : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    ASSERT_TRUE(PumpUntil([&] { return Form().windowHandle()->isExposed(); }));
+  }
+
+  QWidget& Form() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == "Form1") return *w;
+    throw std::runtime_error("no Form1 window");
+  }
+
+  // The picture area as the server shows it, against a core bitmap.
+  ::testing::AssertionResult ScreenShows(const TBitmap& expected) {
+    const QRect area(PictureOrigin.x, PictureOrigin.y, PictureWidth, PictureHeight);
+    const std::vector<std::uint32_t> shown =
+        ReadBack(static_cast<xcb_window_t>(Form().winId()), area);
+    if (shown.size() != static_cast<std::size_t>(PictureWidth) * PictureHeight)
+      return ::testing::AssertionFailure() << "the server gave no image";
+    for (int y = 0; y < PictureHeight; ++y) {
+      for (int x = 0; x < PictureWidth; ++x) {
+        const framework::TColor c = expected.Pixel(x, y);
+        const std::uint32_t want = (std::uint32_t{framework::RedOf(c)} << 16) |
+                                   (std::uint32_t{framework::GreenOf(c)} << 8) |
+                                   framework::BlueOf(c);
+        if (shown[y * PictureWidth + x] != want)
+          return ::testing::AssertionFailure()
+                 << "picture row " << y << " column " << x << ": shown 0x" << std::hex
+                 << shown[y * PictureWidth + x] << ", expected 0x" << want;
+      }
+    }
+    return ::testing::AssertionSuccess();
+  }
+};
+
+TEST_F(MainWindowOnX, EveryFrameOfARunReachesTheScreen) {
+  // Read back as each frame is drawn: a read is carried out after the put.
+  std::vector<int> wrong;
+  for (int n = 0; n < FramesPerRun; n += 37)
+    AtDraw(n, [this, n, &wrong] {
+      if (!ScreenShows(Reference().Frame(n))) wrong.push_back(n);
+    });
+  Form1->Button1->PostClick();
+  ASSERT_TRUE(PumpUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
+  EXPECT_TRUE(wrong.empty()) << wrong.size() << " frames not on screen, the first "
+                             << wrong.front();
+  EXPECT_TRUE(ScreenShows(Reference().Frame(511)));
+}
+
+TEST_F(MainWindowOnX, APictureUncoveredAfterARunIsTheLastFrame) {
+  Form1->Button1->PostClick();
+  ASSERT_TRUE(PumpUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
+  ASSERT_TRUE(ScreenShows(Reference().Frame(511)));
+
+  QWidget cover;
+  cover.setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+  cover.setGeometry(Form().geometry());
+  cover.setStyleSheet("background: white");
+  cover.show();
+  Pump(300ms);
+  cover.hide();
+  // The uncovered window is repainted from what it holds, not from a picture
+  // the toolkit kept from before the run.
+  bool shown = false;
+  for (int i = 0; i < 40 && !shown; ++i) {
+    Pump(50ms);
+    shown = ScreenShows(Reference().Frame(511));
+  }
+  EXPECT_TRUE(ScreenShows(Reference().Frame(511)));
+}
+
+// The shown window on X: after the first frame, which sets up the shared
+// surface, presenting allocates nothing, in the toolkit or the X library.
+TEST_F(MainWindowOnX, FramesAfterTheFirstAllocateNothing) {
+#ifndef TUMBRIX_COUNT_EVERY_MALLOC
+  GTEST_SKIP() << "the sanitizers keep malloc to themselves";
+#endif
+  std::optional<HeapCount> counter;
+  AtDraw(1, [&] { counter.emplace(); });
+  Form1->Button1->PostClick();
+  // The click's handler plays the whole run inside this call.
+  Application->ProcessMessages();
+  const long allocations = counter ? counter->Allocations() : -1;
+  counter.reset();
+  EXPECT_EQ(draws, FramesPerRun);
+  EXPECT_EQ(allocations, 0) << "allocations in frames 3 to " << FramesPerRun;
+  EXPECT_TRUE(ScreenShows(Reference().Frame(511)));
+}
+
+}  // namespace
+}  // namespace tumbrix::testing
