@@ -86,7 +86,7 @@ std::unique_ptr<X11SharedSurface> X11SharedSurface::Create(QWindow& window, QSiz
   const int id = shmget(IPC_PRIVATE, stampOffset + kStampAlign, IPC_CREAT | 0600);
   if (id < 0) return nullptr;
   void* memory = shmat(id, nullptr, 0);
-  if (memory == reinterpret_cast<void*>(-1)) {
+  if (reinterpret_cast<std::intptr_t>(memory) == -1) {  // shmat's failure
     shmctl(id, IPC_RMID, nullptr);
     return nullptr;
   }

@@ -1,8 +1,8 @@
 // After its first frame a run allocates nothing per frame of its own: not in
 // the frame step, not in drawing the picture into the window's surface, not
 // in dispatching events or pacing. The window stays hidden, so nothing is
-// painted on screen: what the toolkit allocates to paint a shown window is
-// counted by bench/present_bench instead.
+// painted on screen: a shown window on X is counted by tests/qt, with every
+// malloc of the toolkit and the X library, and by bench/present_bench.
 #include <gtest/gtest.h>
 
 #include <optional>
