@@ -93,10 +93,12 @@ TEST_F(SharedSurfaceTest, APutShowsJustItsRectangle) {
   surface->WaitUntilRead();
   const std::vector<std::uint32_t> shown = ReadBack(Id(), all);
   ASSERT_EQ(shown.size(), 64u * 48u);
-  for (int y = 0; y < 48; ++y)
-    for (int x = 0; x < 64; ++x)
+  for (int y = 0; y < 48; ++y) {
+    for (int x = 0; x < 64; ++x) {
       ASSERT_EQ(shown[y * 64 + x], inner.contains(x, y) ? 0xa0b0c0u : 0x102030u)
           << "pixel " << x << "," << y;
+    }
+  }
 }
 
 // Another client holds the server: the put waits in its queue, and whoever
@@ -155,10 +157,11 @@ class MainWindowOnX : public MainWindowTest {
         const std::uint32_t want = (std::uint32_t{framework::RedOf(c)} << 16) |
                                    (std::uint32_t{framework::GreenOf(c)} << 8) |
                                    framework::BlueOf(c);
-        if (shown[y * PictureWidth + x] != want)
+        if (shown[y * PictureWidth + x] != want) {
           return ::testing::AssertionFailure()
                  << "picture row " << y << " column " << x << ": shown 0x" << std::hex
                  << shown[y * PictureWidth + x] << ", expected 0x" << want;
+        }
       }
     }
     return ::testing::AssertionSuccess();
@@ -168,10 +171,11 @@ class MainWindowOnX : public MainWindowTest {
 TEST_F(MainWindowOnX, EveryFrameOfARunReachesTheScreen) {
   // Read back as each frame is drawn: a read is carried out after the put.
   std::vector<int> wrong;
-  for (int n = 0; n < FramesPerRun; n += 37)
+  for (int n = 0; n < FramesPerRun; n += 37) {
     AtDraw(n, [this, n, &wrong] {
       if (!ScreenShows(Reference().Frame(n))) wrong.push_back(n);
     });
+  }
   Form1->Button1->PostClick();
   ASSERT_TRUE(PumpUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
   EXPECT_TRUE(wrong.empty()) << wrong.size() << " frames not on screen, the first "
