@@ -172,8 +172,10 @@ class FormWidget : public QWidget {
     if (!isVisible()) return;
     QWindow* window = windowHandle();
     const bool exposed = window != nullptr && window->isExposed();
-    if (exposed && !shareTried_) TryToShare(*window);
-    if (shared_ && exposed && window->devicePixelRatio() == 1) {
+    // Shared pixels are the screen's: a scaled window keeps the backing store.
+    const bool unscaled = exposed && window->devicePixelRatio() == 1;
+    if (unscaled && !shareTried_) TryToShare(*window);
+    if (shared_ && unscaled) {
       KeepShared();
       shared_->Put(rect);
       // The backing store still holds what was there before.
