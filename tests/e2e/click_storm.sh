@@ -32,26 +32,17 @@ fail() {
   echo "FAIL (seed $seed, sequence $sequence): $*" >&2
   exit 1
 }
+# shellcheck source=program.sh
+source "$(dirname "$0")/program.sh"
 
-# Starts the program and finds its window. Wine draws the frame itself
-# (scripts/wine-run.sh), so the X window is the whole window: the client area
-# sits inside an even border, below the caption, whose close box is at its
-# right-hand end.
+# Starts the program and finds its window, and on it the client area and the
+# caption's close box, at the caption's right-hand end.
 start_program() {
   wine "$exe" &
   pid=$!
-  local window= i
-  for ((i = 0; i < 240; i++)); do
-    window=$(xdotool search --onlyvisible --name '^Tumbrix - ' 2>/dev/null | head -n 1) || true
-    [[ -n $window ]] && break
-    kill -0 "$pid" 2>/dev/null || fail "the program ended before showing its window"
-    sleep 0.5
-  done
-  [[ -n $window ]] || fail "no Tumbrix window after 120 s"
+  find_window
   eval "$(xdotool getwindowgeometry --shell "$window")"
-  local border=$(((WIDTH - 421) / 2))
-  client_x=$((X + border))
-  client_y=$((Y + HEIGHT - 159 - border))
+  wine_client_area
   local caption=$((client_y - Y - border))
   close_box=($((X + WIDTH - border - caption / 2 - 2)) $((Y + border + caption / 2)))
 }
@@ -97,14 +88,7 @@ for ((sequence = 1; sequence <= sequences; sequence++)); do
     press "$action"
   fi
   # A Start queued behind EXIT still plays its whole run before the end.
-  for ((i = 0; i < 120; i++)); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.5
-  done
-  kill -0 "$pid" 2>/dev/null && fail "the program still running 60 s after: ${log[*]}"
-  status=0
-  wait "$pid" || status=$?
-  pid=
+  wait_for_exit 60 "the clicks: ${log[*]}"
   ((status == 0)) || fail "exit status $status after: ${log[*]}"
   echo "sequence $sequence: ${log[*]}: ended with status 0"
 done

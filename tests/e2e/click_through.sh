@@ -42,6 +42,8 @@ fail() {
     echo "screen at the failure: ${TMPDIR:-/tmp}/tumbrix-$platform-e2e-failure.png" >&2
   exit 1
 }
+# shellcheck source=program.sh
+source "$(dirname "$0")/program.sh"
 
 # Layout of the client area: the picture and the buttons' centres.
 picture_x=15 picture_y=15 picture_w=256 picture_h=128
@@ -52,25 +54,12 @@ start_program() {
   on_platform "$exe" &
   pid=$!
 
-  # The first start in a fresh Wine prefix can take a long while.
-  window=
-  for ((i = 0; i < 240; i++)); do
-    window=$(xdotool search --onlyvisible --name '^Tumbrix - ' 2>/dev/null | head -n 1) || true
-    [[ -n $window ]] && break
-    kill -0 "$pid" 2>/dev/null || fail "the program ended before showing its window"
-    sleep 0.5
-  done
-  [[ -n $window ]] || fail "no Tumbrix window after 120 s"
-
+  find_window
   eval "$(xdotool getwindowgeometry --shell "$window")"
   if [[ $platform == wine ]]; then
-    # Wine draws the frame itself (scripts/wine-run.sh), so the X window is the
-    # whole window: where the layout puts it, the client area inside an even
-    # border, below the caption.
+    # Wine's window, frame and all, where the layout puts it.
     [[ $X == 204 && $Y == 147 ]] || fail "window at $X,$Y, not at 204,147"
-    border=$(((WIDTH - 421) / 2))
-    client_x=$((X + border))
-    client_y=$((Y + HEIGHT - 159 - border))
+    wine_client_area
     ((border > 0 && client_y > Y + border)) || fail "a ${WIDTH}x$HEIGHT window has no room for a 421x159 client area"
   else
     # No window manager: the X window is the client area, where the layout puts it.
@@ -86,14 +75,7 @@ start_program() {
 
 # Waits for the program to end after EXIT and checks its exit status.
 expect_exit() {
-  for ((i = 0; i < 60; i++)); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.5
-  done
-  kill -0 "$pid" 2>/dev/null && fail "the program still running 30 s after EXIT"
-  status=0
-  wait "$pid" || status=$?
-  pid=
+  wait_for_exit 30 EXIT
   ((status == 0)) || fail "the program exited with status $status"
   echo "EXIT ended the program with status 0"
 }

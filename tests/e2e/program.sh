@@ -1,0 +1,41 @@
+# Shell functions shared by the end-to-end scripts: finding the program's
+# window on the X screen and waiting for the program to end. Sourced; the
+# script defines `fail` and keeps the program's process id in `pid`.
+
+# Waits for the program to show its window, for up to 120 s (the first start
+# in a fresh Wine prefix can take a long while); sets `window`.
+find_window() {
+  local i
+  window=
+  for ((i = 0; i < 240; i++)); do
+    window=$(xdotool search --onlyvisible --name '^Tumbrix - ' 2>/dev/null | head -n 1) || true
+    [[ -n $window ]] && return 0
+    kill -0 "$pid" 2>/dev/null || fail "the program ended before showing its window"
+    sleep 0.5
+  done
+  fail "no Tumbrix window after 120 s"
+}
+
+# Wine draws the frame itself (scripts/wine-run.sh), so the X window is the
+# whole window: the 421 x 159 client area sits inside an even border, below
+# the caption. Sets `border`, `client_x` and `client_y` from the window's
+# geometry as `xdotool getwindowgeometry --shell` gives it (X, Y, WIDTH, HEIGHT).
+wine_client_area() {
+  border=$(((WIDTH - 421) / 2))
+  client_x=$((X + border))
+  client_y=$((Y + HEIGHT - 159 - border))
+}
+
+# Waits up to $1 seconds for the program to end, failing if it is still
+# running then ($2 says after what); sets `status` to its exit status.
+wait_for_exit() {
+  local i
+  for ((i = 0; i < 2 * $1; i++)); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.5
+  done
+  kill -0 "$pid" 2>/dev/null && fail "the program still running $1 s after $2"
+  status=0
+  wait "$pid" || status=$?
+  pid=
+}
