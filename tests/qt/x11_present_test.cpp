@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 #include <chrono>
@@ -221,6 +222,22 @@ TEST_F(MainWindowOnX, FramesAfterTheFirstAllocateNothing) {
   EXPECT_EQ(draws, FramesPerRun);
   EXPECT_EQ(allocations, 0) << "allocations in frames 3 to " << FramesPerRun;
   EXPECT_TRUE(ScreenShows(Reference().Frame(511)));
+}
+
+// Run only on screens that cannot share (tests/qt/CMakeLists.txt): a server
+// without shared memory, and one of 16-bit pixels. The window falls back to
+// the toolkit's backing store and still shows every frame.
+using NoSharingOnX = MainWindowOnX;
+
+TEST_F(NoSharingOnX, TheBackingStoreShowsTheRun) {
+  EXPECT_EQ(X11SharedSurface::Create(*Form().windowHandle(), QSize(421, 159)), nullptr);
+  Form1->Button1->PostClick();
+  ASSERT_TRUE(PumpUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
+  EXPECT_TRUE(PictureShows(Form1->ClientImage(), Reference().Frame(511), 0, PictureHeight - 1));
+  // Pixels of 16 bits cannot hold every colour exactly; 24 bits can.
+  if (Form().windowHandle()->screen()->depth() == 24) {
+    EXPECT_TRUE(ScreenShows(Reference().Frame(511)));
+  }
 }
 
 }  // namespace
