@@ -147,25 +147,26 @@ class MainWindowOnX : public MainWindowTest {
 
   // The picture area as the server shows it, against a core bitmap.
   ::testing::AssertionResult ScreenShows(const TBitmap& expected) {
-    const QRect area(PictureOrigin.x, PictureOrigin.y, PictureWidth, PictureHeight);
+    const QSize size = Form().size();
     const std::vector<std::uint32_t> shown =
-        ReadBack(static_cast<xcb_window_t>(Form().winId()), area);
-    if (shown.size() != static_cast<std::size_t>(PictureWidth) * PictureHeight)
+        ReadBack(static_cast<xcb_window_t>(Form().winId()), QRect(QPoint(), size));
+    if (shown.size() != static_cast<std::size_t>(size.width()) * size.height())
       return ::testing::AssertionFailure() << "the server gave no image";
-    for (int y = 0; y < PictureHeight; ++y) {
-      for (int x = 0; x < PictureWidth; ++x) {
-        const framework::TColor c = expected.Pixel(x, y);
-        const std::uint32_t want = (std::uint32_t{framework::RedOf(c)} << 16) |
-                                   (std::uint32_t{framework::GreenOf(c)} << 8) |
-                                   framework::BlueOf(c);
-        if (shown[y * PictureWidth + x] != want) {
-          return ::testing::AssertionFailure()
-                 << "picture row " << y << " column " << x << ": shown 0x" << std::hex
-                 << shown[y * PictureWidth + x] << ", expected 0x" << want;
-        }
+    // The client area as a bitmap, compared as the offscreen tests compare theirs.
+    TBitmap client;
+    client.SetPixelFormat(framework::TPixelFormat::pf24bit);
+    client.SetWidth(size.width());
+    client.SetHeight(size.height());
+    for (int y = 0; y < size.height(); ++y) {
+      std::uint8_t* row = client.ScanLine(y);
+      for (int x = 0; x < size.width(); ++x, row += 3) {
+        const std::uint32_t xrgb = shown[y * size.width() + x];
+        row[0] = static_cast<std::uint8_t>(xrgb);
+        row[1] = static_cast<std::uint8_t>(xrgb >> 8);
+        row[2] = static_cast<std::uint8_t>(xrgb >> 16);
       }
     }
-    return ::testing::AssertionSuccess();
+    return PictureShows(client, expected, 0, PictureHeight - 1);
   }
 };
 
