@@ -16,9 +16,11 @@ using namespace std::chrono_literals;
       const framework::TColor shown = client.Pixel(PictureOrigin.x + x, PictureOrigin.y + r);
       const framework::TColor want = expected.Pixel(x, r);
       if (shown != want) {
+        // One stream, so that the colours are both in hex: each << on the
+        // result itself starts a fresh one.
         return ::testing::AssertionFailure()
-               << "picture row " << r << " column " << x << ": shown 0x" << std::hex << shown
-               << ", expected 0x" << want;
+               << (::testing::Message() << "picture row " << r << " column " << x << ": shown 0x"
+                                        << std::hex << shown << ", expected 0x" << want);
       }
     }
   }
