@@ -39,6 +39,15 @@ TButton* TForm::FindButton(std::string_view name) {
   return it == buttons_.end() ? nullptr : it->get();
 }
 
+std::vector<std::size_t> TForm::ButtonsInTabOrder() const {
+  std::vector<std::size_t> order(buttons_.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
+    return buttons_[a]->TabOrder() < buttons_[b]->TabOrder();
+  });
+  return order;
+}
+
 void TButton::Click() {
   if (form_.Owner() != nullptr) {
     form_.Owner()->Dispatch(this, OnClick);

@@ -171,6 +171,9 @@ class TForm : public TObject {
   TApplication* Owner() const { return owner_; }
 
  private:
+  // Indices into Buttons() in tab order; equal orders keep the layout's order.
+  std::vector<std::size_t> ButtonsInTabOrder() const;
+
   TApplication* owner_;
   TFormLayout layout_;
   TColor color_;

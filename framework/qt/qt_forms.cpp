@@ -373,13 +373,10 @@ TForm::TForm(TApplication* owner, const TFormLayout& layout)
   w.surface = QImage(layout.ClientWidth, layout.ClientHeight, QImage::Format_RGB32);
   w.surface.fill(ToQColor(color_));
 
-  std::vector<TButtonLayout> byTabOrder = layout.Buttons;
-  std::stable_sort(byTabOrder.begin(), byTabOrder.end(),
-                   [](const auto& a, const auto& b) { return a.TabOrder < b.TabOrder; });
   for (const TButtonLayout& b : layout.Buttons) buttons_.emplace_back(new TButton(*this, b));
   QWidget* previous = nullptr;
-  for (const TButtonLayout& b : byTabOrder) {
-    QWidget* current = FindButton(b.Name)->impl().widget;
+  for (std::size_t i : ButtonsInTabOrder()) {
+    QWidget* current = buttons_[i]->impl().widget;
     if (previous) QWidget::setTabOrder(previous, current);
     previous = current;
   }
@@ -395,12 +392,7 @@ void TForm::SetColor(TColor color) {
 
 void TForm::Show() {
   impl_->widget.show();
-  if (!buttons_.empty()) {
-    TButton* first = buttons_.front().get();
-    for (const auto& b : buttons_)
-      if (b->TabOrder() < first->TabOrder()) first = b.get();
-    first->SetFocus();
-  }
+  if (!buttons_.empty()) buttons_[ButtonsInTabOrder().front()]->SetFocus();
 }
 
 bool TForm::Visible() const { return impl_->widget.isVisible(); }

@@ -363,12 +363,7 @@ TForm::TForm(TApplication* owner, const TFormLayout& layout)
     buttons_.push_back(std::unique_ptr<TButton>(new TButton(*this, button)));
   }
   // Tab follows the order the controls were created in.
-  std::vector<std::size_t> tabOrder(buttons_.size());
-  for (std::size_t i = 0; i < tabOrder.size(); ++i) tabOrder[i] = i;
-  std::stable_sort(tabOrder.begin(), tabOrder.end(), [this](std::size_t a, std::size_t b) {
-    return buttons_[a]->TabOrder() < buttons_[b]->TabOrder();
-  });
-  for (std::size_t i : tabOrder) {
+  for (std::size_t i : ButtonsInTabOrder()) {
     TButton& button = *buttons_[i];
     HWND control = CreateWindowExW(
         0, L"BUTTON", Widen(button.Caption()).c_str(),
