@@ -21,25 +21,71 @@ if(WIN32)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 else()
   include(GNUInstallDirs)
+  # Settings of whoever publishes the package; the defaults are placeholders.
   set(TUMBRIX_PACKAGE_MAINTAINER "The Tumbrix developers <tumbrix@example.org>"
       CACHE STRING "Maintainer field of the .deb")
+  set(TUMBRIX_HOMEPAGE "https://example.org/tumbrix" CACHE STRING "The project's home page")
+  set(TUMBRIX_SCREENSHOT_URL "${TUMBRIX_HOMEPAGE}/raw/HEAD/docs/images/running.png"
+      CACHE STRING "Where software centres fetch the screenshot of a run")
+  set(TUMBRIX_APP_ID "org.example.tumbrix" CACHE STRING
+      "Software centres' name for the program: the publisher's reversed domain and Tumbrix")
 
-  install(TARGETS tumbrix RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+  # A game: Debian keeps games in games/ and their manual pages in section 6.
+  install(TARGETS tumbrix RUNTIME DESTINATION games)
   install(FILES "${PROJECT_SOURCE_DIR}/resources/tumbrix.desktop"
           DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
   install(FILES "${PROJECT_SOURCE_DIR}/resources/icons/tumbrix-32.png"
           DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps" RENAME tumbrix.png)
   install(FILES "${PROJECT_SOURCE_DIR}/resources/icons/tumbrix.svg"
           DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps")
-  # Debian keeps every package's licence in its doc folder, named copyright.
-  install(FILES "${PROJECT_SOURCE_DIR}/LICENSE"
-          DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/tumbrix" RENAME copyright)
+
+  # What software centres list.
+  configure_file("${PROJECT_SOURCE_DIR}/resources/tumbrix.metainfo.xml.in"
+                 "${PROJECT_BINARY_DIR}/${TUMBRIX_APP_ID}.metainfo.xml" @ONLY)
+  install(FILES "${PROJECT_BINARY_DIR}/${TUMBRIX_APP_ID}.metainfo.xml"
+          DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
+
+  # Debian's machine-readable copyright file, the licence text from LICENSE.
+  file(READ "${PROJECT_SOURCE_DIR}/LICENSE" licence)
+  string(REGEX REPLACE "^MIT License\n+" "" licence "${licence}")
+  string(REGEX REPLACE "\n+$" "" licence "${licence}")
+  string(REGEX MATCH "Copyright \\(c\\) ([^\n]*)" _ "${licence}")
+  set(holder "${CMAKE_MATCH_1}")
+  string(REGEX REPLACE "Copyright \\(c\\) [^\n]*\n+" "" licence "${licence}")
+  string(REPLACE "\n\n" "\n.\n" licence "${licence}")
+  string(REPLACE "\n" "\n " licence "${licence}")
+  file(WRITE "${PROJECT_BINARY_DIR}/copyright"
+       "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+       "Upstream-Name: Tumbrix\n"
+       "Source: ${TUMBRIX_HOMEPAGE}\n\n"
+       "Files: *\n"
+       "Copyright: ${holder}\n"
+       "License: Expat\n"
+       " ${licence}\n")
+  install(FILES "${PROJECT_BINARY_DIR}/copyright" DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/tumbrix")
+
+  # The manual page and the changelog, compressed as Debian wants them: the
+  # most, and without a name or time stamp, so every build packs the same bytes.
+  configure_file("${PROJECT_SOURCE_DIR}/resources/debian/changelog.in"
+                 "${PROJECT_BINARY_DIR}/changelog" @ONLY)
+  set(compressed)
+  foreach(file "${PROJECT_SOURCE_DIR}/resources/tumbrix.6" "${PROJECT_BINARY_DIR}/changelog")
+    get_filename_component(name "${file}" NAME)
+    add_custom_command(OUTPUT "${PROJECT_BINARY_DIR}/${name}.gz"
+                       COMMAND sh -c "gzip -9n <'${file}' >'${PROJECT_BINARY_DIR}/${name}.gz'"
+                       DEPENDS "${file}" VERBATIM)
+    list(APPEND compressed "${PROJECT_BINARY_DIR}/${name}.gz")
+  endforeach()
+  add_custom_target(tumbrix_documents ALL DEPENDS ${compressed})
+  install(FILES "${PROJECT_BINARY_DIR}/tumbrix.6.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man6")
+  install(FILES "${PROJECT_BINARY_DIR}/changelog.gz" DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/tumbrix")
 
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TUMBRIX_PACKAGE_MAINTAINER}")
   set(CPACK_DEBIAN_PACKAGE_SECTION games)
+  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${TUMBRIX_HOMEPAGE}")
   # Wrapped by hand: Debian shows each line as it is.
   string(CONCAT CPACK_PACKAGE_DESCRIPTION
          "Thin rows of blue dashes fall down a small black picture and pile up\n"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The .deb as a user gets it: packed from this build, unpacked into a scratch
-# root, its files and desktop entry checked, and the installed program started.
+# The .deb as a user gets it: packed from this build, checked by Debian's own
+# package checker, unpacked into a scratch root, its files, desktop entry and
+# software-centre listing checked, and the installed program started.
 # Usage: deb_package_test.sh CPACK CPACK_CONFIG SCRATCH_DIR
 set -euo pipefail
 
@@ -13,7 +14,7 @@ fail() {
   exit 1
 }
 
-for tool in dpkg-deb dpkg-shlibdeps desktop-file-validate; do
+for tool in dpkg-deb dpkg-shlibdeps desktop-file-validate lintian appstreamcli; do
   command -v "$tool" >/dev/null || fail "$tool is missing; run scripts/install-deps.sh"
 done
 
@@ -35,25 +36,50 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [[ $(field Depends) == *libqt6widgets6* ]] ||
   fail "Depends does not name Qt's widgets library: '$(field Depends)'"
 
+# Debian's checker finds neither errors nor warnings. Its notes on hardening
+# flags are information only.
+lintian --tag-display-limit 0 --fail-on error,warning "$deb" >"$scratch/lintian.log" 2>&1 || {
+  cat "$scratch/lintian.log" >&2
+  fail "lintian reports errors or warnings"
+}
+
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
-for file in usr/bin/tumbrix \
+for file in usr/games/tumbrix \
   usr/share/applications/tumbrix.desktop \
+  usr/share/man/man6/tumbrix.6.gz \
+  usr/share/doc/tumbrix/changelog.gz \
   usr/share/icons/hicolor/32x32/apps/tumbrix.png \
   usr/share/icons/hicolor/scalable/apps/tumbrix.svg \
   usr/share/doc/tumbrix/copyright; do
   [[ -f $root/$file ]] || fail "/$file is not in the package"
 done
-[[ -x $root/usr/bin/tumbrix ]] || fail "/usr/bin/tumbrix is not executable"
+[[ -x $root/usr/games/tumbrix ]] || fail "/usr/games/tumbrix is not executable"
 
 desktop=$root/usr/share/applications/tumbrix.desktop
 desktop-file-validate "$desktop" || fail "the installed desktop entry does not validate"
 # A desktop entry that validates can still name a program or icon that is not there.
 exec_line=$(sed -n 's/^Exec=//p' "$desktop")
 icon_name=$(sed -n 's/^Icon=//p' "$desktop")
-[[ -x $root/usr/bin/${exec_line%% *} ]] || fail "Exec=$exec_line is not a program in /usr/bin"
+[[ -x $root/usr/games/${exec_line%% *} ]] || fail "Exec=$exec_line is not a program in /usr/games"
 [[ -f $root/usr/share/icons/hicolor/32x32/apps/$icon_name.png ]] ||
   fail "Icon=$icon_name has no 32x32 icon in the package"
+# Software centres list it: one listing, valid, launching the desktop entry.
+metainfo=("$root"/usr/share/metainfo/*.metainfo.xml)
+[[ ${#metainfo[@]} -eq 1 && -f ${metainfo[0]} ]] || fail "expected one AppStream listing, found: ${metainfo[*]}"
+appstreamcli validate --no-net "${metainfo[0]}" >"$scratch/appstream.log" 2>&1 || {
+  cat "$scratch/appstream.log" >&2
+  fail "the AppStream listing does not validate"
+}
+grep -q '<launchable type="desktop-id">tumbrix.desktop</launchable>' "${metainfo[0]}" ||
+  fail "the AppStream listing does not launch tumbrix.desktop"
+# The manual page tells the controls.
+man_text=$(zcat "$root/usr/share/man/man6/tumbrix.6.gz" | MANWIDTH=80 man -l - 2>/dev/null) ||
+  fail "the manual page does not format"
+for word in Start Step EXIT "Show Pattern"; do
+  [[ $man_text == *"$word"* ]] || fail "the manual page does not mention $word"
+done
+
 # The PNG header's width and height, big-endian, in bytes 16..23.
 png_size=$(od -An -tx1 -j16 -N8 "$root/usr/share/icons/hicolor/32x32/apps/tumbrix.png" | tr -d ' \n')
 [[ $png_size == 0000002000000020 ]] || fail "the 32x32 icon is not 32x32 (IHDR size $png_size)"
@@ -61,7 +87,7 @@ png_size=$(od -An -tx1 -j16 -N8 "$root/usr/share/icons/hicolor/32x32/apps/tumbri
 # Start the installed program. It runs its message loop until closed, so it has
 # started once Qt's platform plugin is loaded and it sits idle; exiting before
 # that, for any reason, is a failure.
-QT_QPA_PLATFORM=offscreen "$root/usr/bin/tumbrix" >"$scratch/run.log" 2>&1 &
+QT_QPA_PLATFORM=offscreen "$root/usr/games/tumbrix" >"$scratch/run.log" 2>&1 &
 pid=$!
 trap 'kill -KILL "$pid" 2>/dev/null || true' EXIT
 
