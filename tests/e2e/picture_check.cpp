@@ -89,8 +89,10 @@ class Reference {
 
  private:
   // The sheet's bands without its labels: those are the screenshot's to show.
-  struct SheetOnly : tumbrix::SheetWindow {
+  struct SheetOnly : tumbrix::Window {
     void Present() override {}
+    void ProcessPendingEvents() override {}
+    void Sleep(unsigned) override {}
     void SetFontColor(TColor) override {}
     void SetFontName(std::string_view) override {}
     void SetFontSize(int) override {}
