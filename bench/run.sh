@@ -159,7 +159,7 @@ what else the machine is running.
   on the window; the server marks each put done in the same memory, so the next frame waits only
   if the server is behind. On the offscreen platform the rows are copied into the toolkit's backing
   store and flushed.
-- **Whole run** (\`bench/free_run_bench\`): Start clicked with \`Button1->PostClick()\`, timed until
+- **Whole run** (\`bench/free_run_bench\`): Start clicked with \`TestProbe::PostClick\`, timed until
   \`Running\` is false. The idle window is the same window handling its events at the same pace for
   512 frames; bare sleeps, idle window and run alternate.
 - **Start-up and memory** (\`bench/first_paint\`, \`bench/bare_window.cpp\`): each program is

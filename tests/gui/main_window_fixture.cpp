@@ -49,7 +49,7 @@ framework::TBitmap ReferenceSheet() {
 }
 
 void MainWindowTest::SetUp() {
-  framework::Application->ResetTerminated();
+  TestProbe::ResetTerminated(*framework::Application);
   framework::Application->OnException = [this](framework::TObject*, const std::exception& e) {
     reported.push_back(e.what());
   };
@@ -68,7 +68,7 @@ void MainWindowTest::SetUp() {
 void MainWindowTest::TearDown() {
   framework::Application->DestroyForms();
   framework::Application->OnException = nullptr;
-  framework::Application->ResetTerminated();
+  TestProbe::ResetTerminated(*framework::Application);
   EXPECT_EQ(Form1, nullptr);
 }
 
