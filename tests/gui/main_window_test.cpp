@@ -217,6 +217,30 @@ TEST_F(MainWindowTest, AHandlerExceptionIsReportedAndTheProgramCarriesOn) {
   EXPECT_TRUE(PictureShows(TestProbe::ClientImage(*Form1), Reference().Frame(511), 0, 127));
 }
 
+TEST_F(MainWindowTest, AThrownNonExceptionIsReportedAsAnUnknownError) {
+  Form1->Button4->OnClick = [](framework::TObject*) { throw 42; };
+  TestProbe::PostClick(*Form1->Button4);
+  Application->ProcessMessages();
+  EXPECT_EQ(reported, (std::vector<std::string>{"An unknown error occurred."}));
+}
+
+// The close box's handler is dispatched as a click's is: what it throws is
+// reported, and closing the main form still ends the application.
+TEST_F(MainWindowTest, ACloseHandlerThatThrowsIsReportedAndTheApplicationStillEnds) {
+  Form1->OnClose = [](framework::TObject*) { throw std::runtime_error("close failed"); };
+  TestProbe::PostCloseBox(*Form1);
+  EXPECT_TRUE(PumpUntil([] { return Application->Terminated(); }, std::chrono::seconds(5)));
+  EXPECT_EQ(reported, (std::vector<std::string>{"close failed"}));
+}
+
+TEST_F(MainWindowTest, OnDrawNamesTheFormAsSender) {
+  std::vector<framework::TObject*> senders;
+  Form1->Canvas()->OnDraw = [&](framework::TObject* sender) { senders.push_back(sender); };
+  TestProbe::PostClick(*Form1->Button4);
+  ASSERT_TRUE(PumpUntil([&] { return !senders.empty(); }));
+  EXPECT_EQ(senders, std::vector<framework::TObject*>{Form1});
+}
+
 TEST_F(MainWindowTest, SecondStartDuringARunDoesNothing) {
   AtDraw(5, [] { TestProbe::PostClick(*Form1->Button1); });
   AtDraw(6, [] { TestProbe::PostClick(*Form1->Button1); });
