@@ -323,6 +323,33 @@ TEST_F(MainWindowOnX, APictureUncoveredAfterARunIsTheLastFrame) {
   EXPECT_TRUE(ScreenShows(Reference().Frame(511)));
 }
 
+// Another client holds the server in the middle of a run for longer than a
+// writer waits: the window gives up sharing and carries on with the backing
+// store (whose own flushes wait for the server too), and the run still ends
+// on its last frame, on screen.
+TEST_F(MainWindowOnX, AServerHeldPastTheWaitLimitLeavesTheWindowToTheBackingStore) {
+  std::unique_ptr<ServerGrab> grab;
+  std::thread release;
+  AtDraw(100, [&] {
+    grab = std::make_unique<ServerGrab>();
+    release = std::thread([&] {
+      std::this_thread::sleep_for(1500ms);
+      grab->Release();
+    });
+  });
+  TestProbe::PostClick(*Form1->Button1);
+  ASSERT_TRUE(PumpUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
+  release.join();
+  bool shown = false;
+  for (int i = 0; i < 100 && !shown; ++i) {
+    Pump(20ms);
+    shown = ScreenShows(Reference().Frame(511));
+  }
+  EXPECT_TRUE(ScreenShows(Reference().Frame(511)));
+  for (int i = 0; i < FramesPerRun; ++i)
+    ASSERT_EQ(drawnHashes[i], Reference().Hash(i)) << "frame " << i;
+}
+
 // The shown window on X: after the first frame, which sets up the shared
 // surface, presenting allocates nothing, in the toolkit or the X library.
 TEST_F(MainWindowOnX, FramesAfterTheFirstAllocateNothing) {
