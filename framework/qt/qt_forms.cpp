@@ -158,7 +158,6 @@ void QuietWhileConnecting(QtMsgType type, const QMessageLogContext& context,
 
 constexpr int kCaptionMargin = 8;
 
-class QtWindow;
 
 class FormWidget final : public QWidget {
  public:
