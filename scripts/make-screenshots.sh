@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 build=build/tools
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DTUMBRIX_BUILD_TOOLS=ON -DTUMBRIX_BUILD_TESTS=OFF >/dev/null
+  -DTUMBRIX_BUILD_TOOLS=ON -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" --target screenshots
 
 shots=$(mktemp -d)
