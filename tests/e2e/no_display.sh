@@ -32,7 +32,8 @@ check() {
 }
 
 check "DISPLAY unset" env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program"
-# A display that is set but cannot be reached.
-check "DISPLAY unreachable" env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:987 "$program"
+# A display that is set but cannot be reached: one that was there a moment ago.
+gone=$("$(dirname "$0")/../../scripts/with-xvfb.sh" -- sh -c 'echo "$DISPLAY"')
+check "DISPLAY unreachable" env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY="$gone" "$program"
 
 exit $((failures > 0))
