@@ -1,13 +1,13 @@
 #include "main_window_fixture.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 #include "core/drop_run.h"
 #include "core/pattern_sheet.h"
 #include "core/scripted_window.h"
 #include "framework/labelled_sheet.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace tumbrix::testing {
 
@@ -60,19 +60,20 @@ framework::TBitmap ReferenceLabelledSheet() {
 }
 
 #ifdef _WIN32
+namespace {
+int CALLBACK NoteRasterFace(const LOGFONTW*, const TEXTMETRICW*, DWORD type, LPARAM found) {
+  *reinterpret_cast<bool*>(found) |= (type & RASTER_FONTTYPE) != 0;
+  return 1;
+}
+}  // namespace
+
 bool SystemHasRasterTerminal() {
   LOGFONTW wanted{};
   wanted.lfCharSet = DEFAULT_CHARSET;
   lstrcpyW(wanted.lfFaceName, L"Terminal");
   bool raster = false;
   HDC screen = GetDC(nullptr);
-  EnumFontFamiliesExW(
-      screen, &wanted,
-      [](const LOGFONTW*, const TEXTMETRICW*, DWORD type, LPARAM found) -> int {
-        *reinterpret_cast<bool*>(found) |= (type & RASTER_FONTTYPE) != 0;
-        return 1;
-      },
-      reinterpret_cast<LPARAM>(&raster), 0);
+  EnumFontFamiliesExW(screen, &wanted, NoteRasterFace, reinterpret_cast<LPARAM>(&raster), 0);
   ReleaseDC(nullptr, screen);
   return raster;
 }
