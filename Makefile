@@ -14,8 +14,14 @@ build: deps
 run: build
 	build/default/tumbrix
 
-# TUMBRIX_SKIP_WIN32=1 leaves out the Windows build, as it does its tools.
-test: deps check-format test-default test-sanitize $(if $(filter 1,$(TUMBRIX_SKIP_WIN32)),,test-win32)
+# TUMBRIX_SKIP_WIN32=1 leaves out the Windows builds, as it does their tools.
+# A machine that cannot run 32-bit code still builds the 32-bit program; its
+# tests are reported skipped, and the reason is repeated here at the end.
+test: deps check-format test-default test-sanitize $(if $(filter 1,$(TUMBRIX_SKIP_WIN32)),,test-win32 test-win64)
+ifneq ($(TUMBRIX_SKIP_WIN32),1)
+	@reason=$$(scripts/wine-run.sh --can-run win32) || \
+	  echo "Skipped: the 32-bit Windows build's tests under Wine: $$reason."
+endif
 
 test-default:
 	cmake --preset default
@@ -27,17 +33,20 @@ test-sanitize:
 	cmake --build --preset sanitize
 	ctest --preset sanitize
 
-# The 32-bit Windows build, build/win32/tumbrix.exe; its tests run under Wine.
-.PHONY: win32 test-win32
-win32: deps
-	cmake --preset win32
-	cmake --build --preset win32
-	cpack --preset win32
+# The Windows builds, build/win32/tumbrix.exe (32-bit) and build/win64/tumbrix.exe
+# (64-bit), each packed as a zip; their tests run under Wine.
+.PHONY: windows win32 win64 test-win32 test-win64
+windows: win32 win64
 
-test-win32:
-	cmake --preset win32
-	cmake --build --preset win32
-	ctest --preset win32
+win32 win64: deps
+	cmake --preset $@
+	cmake --build --preset $@
+	cpack --preset $@
+
+test-win32 test-win64:
+	cmake --preset $(@:test-%=%)
+	cmake --build --preset $(@:test-%=%)
+	ctest --preset $(@:test-%=%)
 
 clean:
 	rm -rf build

@@ -18,13 +18,17 @@ else()
   find_package(GTest REQUIRED)
 endif()
 
+# scripts/wine-run.sh's status when this machine cannot run the build's
+# programs at all (a kernel without 32-bit x86 support): CTest reports a skip.
+set(TUMBRIX_WINE_SKIP_CODE 77)
+
 # Registers a GoogleTest program's tests. Under an emulator the program runs
 # as one test: listing its tests would mean starting Wine at build time.
 function(tumbrix_add_gtests target)
   if(CMAKE_CROSSCOMPILING)
     add_test(NAME ${target} COMMAND ${target})
     # A Wine that hangs must not hold up the whole run.
-    set_tests_properties(${target} PROPERTIES TIMEOUT 600)
+    set_tests_properties(${target} PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE ${TUMBRIX_WINE_SKIP_CODE})
   else()
     gtest_discover_tests(${target} ${ARGN})
   endif()

@@ -15,11 +15,14 @@ want=(
 )
 i386=()
 if [[ "${TUMBRIX_SKIP_WIN32:-}" != 1 ]]; then
-  want+=(g++-mingw-w64-i686 mingw-w64-i686-dev)
   # Wine's X11 driver loads the X extension libraries it finds; without
-  # recommends they must be named.
-  i386=(wine wine32 fonts-wine libxrender1:i386 libxrandr2:i386 libxi6:i386 libxcursor1:i386
-    libxinerama1:i386 libxcomposite1:i386 libxfixes3:i386 libxxf86vm1:i386)
+  # recommends they must be named, for the 64-bit Wine and the 32-bit one.
+  wine_x=(libxrender1 libxrandr2 libxi6 libxcursor1 libxinerama1 libxcomposite1 libxfixes3 libxxf86vm1)
+  want+=(g++-mingw-w64-i686 mingw-w64-i686-dev g++-mingw-w64-x86-64 mingw-w64-x86-64-dev
+    wine wine64 fonts-wine "${wine_x[@]}")
+  # The 32-bit Wine installs everywhere, even where the kernel cannot run it
+  # (the tests then say so).
+  i386=(wine32 "${wine_x[@]/%/:i386}")
 fi
 
 sudo_cmd=()
@@ -42,6 +45,6 @@ if [[ ${#need[@]} -gt 0 || -v updated ]]; then
   echo "Installing: ${need[*]:-nothing new (package lists changed)}"
   "${sudo_cmd[@]}" apt-get update -q
   if [[ ${#need[@]} -gt 0 ]]; then
-    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${need[@]}"
+    "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${need[@]}"
   fi
 fi

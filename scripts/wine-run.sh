@@ -1,26 +1,99 @@
 #!/usr/bin/env bash
-# Runs the Windows build under Wine the way its tests need it: in a 32-bit
-# prefix of its own (made on first use), on a private virtual X server unless
-# TUMBRIX_WINE_DISPLAY names one, and one caller at a time, since every caller
-# shares the prefix's wineserver.
+# Runs a Windows build under Wine the way its tests need it: the Wine that
+# matches the program (32-bit or 64-bit, read from the program's own header),
+# in a prefix of its own (made on first use), on a private virtual X server
+# unless TUMBRIX_WINE_DISPLAY names one, and one caller at a time, since every
+# caller shares the prefix's wineserver.
 #
 #   scripts/wine-run.sh PROGRAM.exe [ARGS...]    runs the program, returns its status
-#   scripts/wine-run.sh --env COMMAND [ARGS...]  runs COMMAND in that environment;
-#                                                it starts programs with plain `wine`
+#   scripts/wine-run.sh --env PROGRAM.exe COMMAND [ARGS...]
+#                                                runs COMMAND in PROGRAM.exe's
+#                                                environment; it starts Windows
+#                                                programs with plain `wine`
+#   scripts/wine-run.sh --can-run win32|win64    says whether this machine can run
+#                                                that build under Wine; if not,
+#                                                prints why and exits 77
 #
-# WINEPREFIX defaults to build/win32/wineprefix.
+# WINEPREFIX defaults to build/win32/wineprefix or build/win64/wineprefix.
+# Exit status 77 means this machine cannot run the program at all (a kernel
+# without 32-bit x86 support); CTest reports it as a skip.
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+skip=77
 
-if [[ $# -eq 0 || ($1 == --env && $# -eq 1) ]]; then
-  echo "usage: $0 PROGRAM.exe [ARGS...] | --env COMMAND [ARGS...]" >&2
+usage() {
+  echo "usage: $0 PROGRAM.exe [ARGS...] | --env PROGRAM.exe COMMAND [ARGS...] | --can-run win32|win64" >&2
   exit 2
-fi
+}
+
+# win32 or win64, from the machine field of PROGRAM's PE header.
+arch_of() {
+  local pe machine
+  [[ -r $1 ]] || {
+    echo "wine-run: no program $1" >&2
+    exit 2
+  }
+  pe=$(od -An -t u4 -j 60 -N 4 "$1" | tr -d ' ')
+  machine=$(od -An -t x2 -j $((pe + 4)) -N 2 "$1" | tr -d ' ')
+  case $machine in
+    014c) echo win32 ;;
+    8664) echo win64 ;;
+    *)
+      echo "wine-run: $1 is not a 32-bit or 64-bit x86 Windows program (machine ${machine:-unknown})" >&2
+      exit 2
+      ;;
+  esac
+}
+
+# Sets `loader` and `server` for a build, or says why this machine cannot run
+# it: a missing Wine is a failure (status 1), a kernel that refuses the
+# program's kind of code is a skip (status 77, with the reason in `reason`).
+find_wine() {
+  local out
+  case $1 in
+    win32)
+      loader=/usr/lib/wine/wine server=/usr/lib/wine/wineserver32
+      # Executing 32-bit code is the only trustworthy test: some kernels
+      # claim IA-32 support in their configuration and still refuse it.
+      # glibc's 32-bit loader comes with wine32 and runs in milliseconds.
+      [[ -x /lib/ld-linux.so.2 ]] || {
+        echo "wine-run: /lib/ld-linux.so.2 is missing: install wine32 (scripts/install-deps.sh)" >&2
+        return 1
+      }
+      if ! out=$(/lib/ld-linux.so.2 --version 2>&1 >/dev/null); then
+        reason="this machine's kernel does not run 32-bit x86 programs (/lib/ld-linux.so.2: ${out##*: }), so 32-bit Wine cannot start"
+        return "$skip"
+      fi
+      ;;
+    win64) loader=/usr/lib/wine/wine64 server=/usr/lib/wine/wineserver64 ;;
+    *) usage ;;
+  esac
+  [[ -x $loader && -x $server ]] || {
+    echo "wine-run: $loader or $server is missing: install Wine for $1 (scripts/install-deps.sh)" >&2
+    return 1
+  }
+}
+
+[[ $# -gt 0 ]] || usage
+case $1 in
+  --can-run)
+    [[ $# -eq 2 ]] || usage
+    status=0
+    find_wine "$2" || status=$?
+    ((status != skip)) || echo "$reason"
+    exit "$status"
+    ;;
+  --env)
+    [[ $# -ge 3 ]] || usage
+    arch=$(arch_of "$2")
+    ;;
+  *) arch=$(arch_of "$1") ;;
+esac
 
 run() {
   if [[ $1 == --env ]]; then
-    shift
+    shift 2
     "$@"
   else
     wine "$@"
@@ -34,9 +107,21 @@ if [[ -n ${TUMBRIX_WINE_ACTIVE:-} ]]; then
   exit
 fi
 
-export WINEPREFIX=${WINEPREFIX:-$repo/build/win32/wineprefix}
-export WINEARCH=win32
+status=0
+find_wine "$arch" || status=$?
+if ((status == skip)); then
+  echo "SKIPPED: $reason" >&2
+  exit "$skip"
+elif ((status != 0)); then
+  exit "$status"
+fi
+
+export WINEPREFIX=${WINEPREFIX:-$repo/build/$arch/wineprefix}
+export WINEARCH=$arch
 export WINEDEBUG=${WINEDEBUG:--all}
+# Wine starts helpers with the loader it was started by; Debian's plain `wine`
+# would pick the 32-bit one whenever it is installed.
+export WINELOADER=$loader WINESERVER=$server
 # No offers to download Mono or Gecko: nothing here needs them.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
@@ -54,6 +139,18 @@ elif [[ -z ${TUMBRIX_WINE_XVFB:-} ]]; then
   TUMBRIX_WINE_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$@"
 fi
 
+# `wine`, `wine-stable` (which wineboot calls) and `wineserver` for this
+# build. Wrappers, not links: Wine runs its loader again by the name it was
+# started under, so it must be started by its real path.
+bin=$(mktemp -d)
+trap 'rm -rf "$bin"' EXIT
+for name in wine wine-stable; do
+  printf '#!/bin/sh\nexec %s "$@"\n' "$loader" >"$bin/$name"
+done
+printf '#!/bin/sh\nexec %s "$@"\n' "$server" >"$bin/wineserver"
+chmod +x "$bin"/*
+export PATH=$bin:$PATH
+
 if [[ ! -e $WINEPREFIX/.tumbrix-ready ]]; then
   echo "wine-run: creating the Wine prefix $WINEPREFIX (a minute or so, once)" >&2
   rm -rf "$WINEPREFIX"
@@ -62,6 +159,10 @@ if [[ ! -e $WINEPREFIX/.tumbrix-ready ]]; then
   # a window manager that a virtual screen doesn't have (and waiting for it).
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
   wineserver -w
+  # Debian's Wine does not find the fonts it ships by itself: without them
+  # "MS Sans Serif" falls back to a wider vector face and button captions no
+  # longer fit. In the prefix's own font folder they are what Windows has.
+  cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
   touch "$WINEPREFIX/.tumbrix-ready"
 fi
 

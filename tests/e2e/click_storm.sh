@@ -14,7 +14,7 @@ if [[ $# -lt 1 || $# -gt 3 ]]; then
 fi
 if [[ -z ${TUMBRIX_WINE_ACTIVE:-} ]]; then
   # Our own prefix and screen: scripts/wine-run.sh sets them up and runs us again.
-  exec "$(dirname "$0")/../../scripts/wine-run.sh" --env "$0" "$@"
+  exec "$(dirname "$0")/../../scripts/wine-run.sh" --env "$1" "$0" "$@"
 fi
 
 exe=$1

@@ -14,7 +14,7 @@ fi
 platform=$1
 if [[ $platform == wine && -z ${TUMBRIX_WINE_ACTIVE:-} ]]; then
   # Our own prefix and screen: scripts/wine-run.sh sets them up and runs us again.
-  exec "$(dirname "$0")/../../scripts/wine-run.sh" --env "$0" "$@"
+  exec "$(dirname "$0")/../../scripts/wine-run.sh" --env "$2" "$0" "$@"
 fi
 if [[ $platform == linux && -z ${TUMBRIX_XVFB_ACTIVE:-} ]]; then
   # A screen of our own, large enough for the window at twice its size.
