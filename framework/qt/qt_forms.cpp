@@ -462,7 +462,7 @@ void TCanvas::Draw(int x, int y, const TBitmap& bitmap) {
 
 void TCanvas::TextOut(int x, int y, std::string_view text) {
   TForm::Impl& impl = form_.impl();
-  // Linux has no raster "Terminal": the framework's bitmap face stands in.
+  // No platform of the toolkit has a raster "Terminal": the framework's bitmap face stands in.
   if (const std::optional<BitmapFace> face = StandInFaceFor(Font)) {
     QImage& surface = impl.widget.WritableSurface();
     face->Draw({surface.bits(), surface.bytesPerLine(), surface.width(), surface.height(), 4}, x, y,
