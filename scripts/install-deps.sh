@@ -25,7 +25,8 @@ wine=(wine wine64 fonts-wine "${wine_x[@]}")
 # The 32-bit Wine installs everywhere, even where the kernel cannot run it
 # (the tests then say so).
 wine_i386=(wine32 "${wine_x[@]/%/:i386}")
-test=(libgtest-dev googletest valgrind clang-format desktop-file-utils lintian appstream man-db)
+# xfonts-base: the face the sheet's labels are drawn in, to check our table against.
+test=(libgtest-dev googletest valgrind clang-format desktop-file-utils lintian appstream man-db xfonts-base)
 bench=(libbenchmark-dev jq)
 pictures=(librsvg2-bin)
 tidy=(clang-tidy)

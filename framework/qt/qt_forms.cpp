@@ -24,6 +24,7 @@
 #include <tmmintrin.h>
 #endif
 
+#include "framework/bitmap_face.h"
 #include "framework/forms.h"
 #include "framework/qt/x11_shared_surface.h"
 
@@ -461,9 +462,19 @@ void TCanvas::Draw(int x, int y, const TBitmap& bitmap) {
 
 void TCanvas::TextOut(int x, int y, std::string_view text) {
   TForm::Impl& impl = form_.impl();
+  // No platform of the toolkit has a raster "Terminal": the framework's bitmap face stands in.
+  if (const std::optional<BitmapFace> face = StandInFaceFor(Font)) {
+    QImage& surface = impl.widget.WritableSurface();
+    face->Draw({surface.bits(), surface.bytesPerLine(), surface.width(), surface.height(), 4}, x, y,
+               text, Font.Color);
+    impl.widget.update(QRect(x, y, face->TextWidth(text), face->TextHeight()));
+    return;
+  }
   if (!impl.textFontValid || impl.textFontFor.Name != Font.Name ||
       impl.textFontFor.Size != Font.Size) {
     impl.textFont = ToQFont(Font);
+    // Canvas text is never smoothed, as on Windows.
+    impl.textFont.setStyleStrategy(QFont::NoAntialias);
     impl.textFontFor = Font;
     impl.textFontValid = true;
   }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <string>
 
+#include "framework/bitmap_face.h"
 #include "framework/forms.h"
 
 namespace framework {
@@ -38,7 +39,8 @@ std::wstring Widen(std::string_view text) {
 }
 
 // The program's fonts are raster fonts on Windows, drawn without smoothing;
-// where one is missing (Debian's Wine has no Terminal) its stand-in is drawn the same way.
+// a system without "Terminal" (Debian's Wine has none) gets the framework's
+// bitmap face for it instead, in TCanvas::TextOut.
 HFONT CreateFontFor(const TFont& font) {
   return CreateFontW(-font.PixelHeight(), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY,
@@ -69,6 +71,7 @@ struct TForm::Impl {
   // The retained client picture: a DIB section selected into a memory DC.
   HDC surfaceDC = nullptr;
   HBITMAP surface = nullptr;
+  PixelRows surfaceRows;  // the DIB section's own pixels
   // What the memory DC came with, put back before it is deleted.
   HGDIOBJ initialBitmap = nullptr;
   HGDIOBJ initialFont = nullptr;
@@ -76,6 +79,8 @@ struct TForm::Impl {
   HFONT textFont = nullptr;
   std::string textFontName;
   int textFontSize = 0;
+  // False when the system has no raster face of the canvas font's name.
+  bool textFontIsRaster = false;
   // Reused by every Draw, which must not allocate.
   BITMAPINFO drawInfo = TopDownInfo(0, 0);
   // The control that gets the focus back when the window is activated.
@@ -110,6 +115,7 @@ struct TForm::Impl {
     ReleaseDC(nullptr, screen);
     if (surfaceDC == nullptr || surface == nullptr)
       ThrowLastError("Cannot create the window's picture");
+    surfaceRows = {static_cast<std::uint8_t*>(bits), (width * 3 + 3) & ~3, width, height, 3};
     initialBitmap = SelectObject(surfaceDC, surface);
     SetBkMode(surfaceDC, TRANSPARENT);
   }
@@ -138,6 +144,13 @@ struct TForm::Impl {
       textFont = created;
       textFontName = font.Name;
       textFontSize = font.Size;
+      // The font mapper hands out a stand-in for a face it lacks.
+      wchar_t face[LF_FACESIZE] = {};
+      TEXTMETRICW metrics{};
+      GetTextFaceW(surfaceDC, LF_FACESIZE, face);
+      GetTextMetricsW(surfaceDC, &metrics);
+      textFontIsRaster = lstrcmpiW(face, Widen(font.Name).c_str()) == 0 &&
+                         (metrics.tmPitchAndFamily & (TMPF_VECTOR | TMPF_TRUETYPE)) == 0;
     }
   }
 };
@@ -473,6 +486,15 @@ void TCanvas::Draw(int x, int y, const TBitmap& bitmap) {
 void TCanvas::TextOut(int x, int y, std::string_view text) {
   TForm::Impl& impl = form_.impl();
   impl.SelectTextFont(Font);
+  // Without a raster "Terminal" (Wine has none) the framework's bitmap face stands in.
+  if (!impl.textFontIsRaster) {
+    if (const std::optional<BitmapFace> face = StandInFaceFor(Font)) {
+      GdiFlush();  // GDI may still be writing the pixels
+      face->Draw(impl.surfaceRows, x, y, text, Font.Color);
+      impl.ShowOnWindow(x, y, face->TextWidth(text), face->TextHeight());
+      return;
+    }
+  }
   SetTextColor(impl.surfaceDC, Font.Color);
   const std::wstring wide = Widen(text);
   const int length = static_cast<int>(wide.size());
