@@ -80,10 +80,21 @@ if [[ ${#i386[@]} -gt 0 ]] && ! dpkg --print-foreign-architectures | grep -qx i3
 fi
 need=($(missing "${want[@]}" "${i386[@]}" | sort -u))
 if [[ ${#need[@]} -gt 0 || -v updated ]]; then
-  echo "Installing: ${need[*]:-nothing new (package lists changed)}"
-  "${sudo_cmd[@]}" apt-get update -q
-  if [[ ${#need[@]} -gt 0 ]]; then
-    # sudo starts a clean environment: the front end is set inside it.
-    "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${need[@]}"
+  # apt's thousand lines go to a log; the terminal gets what is going on,
+  # and the log's end if it fails.
+  log=$(dirname "$0")/../build/install-deps.log
+  echo "Installing ${#need[@]} packages and what they need, for: $* (a few minutes the first time; log: build/install-deps.log)"
+  echo "  ${need[*]}"
+  if ! {
+    "${sudo_cmd[@]}" apt-get update -q &&
+      if [[ ${#need[@]} -gt 0 ]]; then
+        # sudo starts a clean environment: the front end is set inside it.
+        "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive \
+          apt-get install -y -q --no-install-recommends "${need[@]}"
+      fi
+  } >"$log" 2>&1; then
+    tail -n 20 "$log" >&2
+    echo "install-deps: installing failed; the whole log is in build/install-deps.log" >&2
+    exit 1
   fi
 fi
