@@ -38,17 +38,18 @@ check() {
 
 base=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_SESSION_TYPE
   -u XDG_CURRENT_DESKTOP -u XDG_SESSION_DESKTOP XDG_RUNTIME_DIR="$runtime")
+# A display that is set but cannot be reached: one that was there a moment ago.
+gone=$("$(dirname "$0")/../../scripts/with-xvfb.sh" -- sh -c 'echo "$DISPLAY"')
 
 check "DISPLAY unset" "DISPLAY is not set" "WAYLAND" "${base[@]}" "$program"
-# A display that is set but cannot be reached.
-check "DISPLAY unreachable" "DISPLAY=:987" "WAYLAND" "${base[@]}" DISPLAY=:987 "$program"
+check "DISPLAY unreachable" "DISPLAY=$gone" "WAYLAND" "${base[@]}" DISPLAY="$gone" "$program"
 # A Wayland session: the toolkit would use the compositor, not X.
 check "Wayland session" "WAYLAND_DISPLAY is not set" "(^|[^_])DISPLAY" "${base[@]}" \
   XDG_SESSION_TYPE=wayland "$program"
 check "WAYLAND_DISPLAY unreachable" "WAYLAND_DISPLAY=wayland-9" "" "${base[@]}" \
   XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=wayland-9 "$program"
 # Wayland first, X after: both are named.
-check "Wayland, then X" "DISPLAY=:987" "" "${base[@]}" QT_QPA_PLATFORM="wayland;xcb" \
-  DISPLAY=:987 "$program"
+check "Wayland, then X" "DISPLAY=$gone" "" "${base[@]}" QT_QPA_PLATFORM="wayland;xcb" \
+  DISPLAY="$gone" "$program"
 
 exit $((failures > 0))
