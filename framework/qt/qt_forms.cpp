@@ -60,12 +60,16 @@ QFont ToQFont(const TFont& font) {
 // becomes one clear line instead of an abort.
 void StartupMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message) {
   if (type != QtFatalMsg) return;
+  // Both variables, set or not: either can be the one the user meant.
+  const auto named = [](const char* name) {
+    const QByteArray value = qgetenv(name);
+    return value.isEmpty() ? QByteArray(name) + " is not set" : QByteArray(name) + "=" + value;
+  };
   std::fprintf(
       stderr,
-      "tumbrix: cannot open a display (%s).\n"
+      "tumbrix: cannot open a display (%s, %s).\n"
       "Run Tumbrix on a desktop session, or under a virtual X server: xvfb-run -a tumbrix\n",
-      qgetenv("DISPLAY").isEmpty() ? "DISPLAY is not set"
-                                   : ("DISPLAY=" + qgetenv("DISPLAY")).constData());
+      named("WAYLAND_DISPLAY").constData(), named("DISPLAY").constData());
   (void)message;
   std::_Exit(1);
 }
@@ -309,8 +313,8 @@ void TApplication::Initialize() {
   const bool needsDisplay = platform.isEmpty() || platform.startsWith("xcb");
   if (needsDisplay && qgetenv("DISPLAY").isEmpty() && qgetenv("WAYLAND_DISPLAY").isEmpty()) {
     throw EDisplayUnavailable(
-        "no display to open the window on (DISPLAY is not set). Run Tumbrix on a desktop "
-        "session, or under a virtual X server: xvfb-run -a tumbrix");
+        "no display to open the window on (neither WAYLAND_DISPLAY nor DISPLAY is set). Run "
+        "Tumbrix on a desktop session, or under a virtual X server: xvfb-run -a tumbrix");
   }
   // Whole-number scale factors keep every lamp the same size on screen.
   QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);

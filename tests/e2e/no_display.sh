@@ -18,7 +18,9 @@ check() {
     echo "FAIL ($what): exit status $status, expected 1"
     failures=$((failures + 1))
   fi
-  if ! grep -q '^tumbrix: .*display' <<<"$output" || ! grep -q 'xvfb-run' <<<"$output"; then
+  # Both variables named: a Wayland desktop sets WAYLAND_DISPLAY, an X one DISPLAY.
+  if ! grep -q '^tumbrix: .*display' <<<"$output" || ! grep -q 'xvfb-run' <<<"$output" ||
+    ! grep -q 'WAYLAND_DISPLAY' <<<"$output" || ! grep -qE '(^|[^_])DISPLAY' <<<"$output"; then
     echo "FAIL ($what): no clear line about the display and how to run it; got:"
     echo "$output"
     failures=$((failures + 1))
@@ -34,5 +36,10 @@ check() {
 check "DISPLAY unset" env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program"
 # A display that is set but cannot be reached.
 check "DISPLAY unreachable" env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:987 "$program"
+# A Wayland socket that is not there, in a runtime folder of our own.
+runtime=$(mktemp -d)
+trap 'rm -rf "$runtime"' EXIT
+check "WAYLAND_DISPLAY unreachable" env -u DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$runtime" \
+  WAYLAND_DISPLAY=tumbrix-none "$program"
 
 exit $((failures > 0))
