@@ -11,6 +11,7 @@ want=(
   clang-format desktop-file-utils
   clang-tidy librsvg2-bin dpkg-dev
   jq libx11-dev libxcb1-dev libxcb-shm0-dev
+  weston qt6-wayland
 )
 i386=()
 if [[ "${TUMBRIX_SKIP_WIN32:-}" != 1 ]]; then
