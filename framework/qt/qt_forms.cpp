@@ -303,6 +303,13 @@ TApplication::TApplication() : impl_(std::make_unique<Impl>()) { Application = t
 
 TApplication::~TApplication() {
   DestroyForms();
+  // Qt 6.4's Wayland platform can hang for good in its teardown: stopping its
+  // event thread just after handing it a prepared read leaves that read open,
+  // and its second event thread then waits on it for ever. The application
+  // ends with the process there; the toolkit still holds it, so nothing leaks.
+  if (impl_->app && QGuiApplication::platformName() == "wayland") {
+    (void)impl_->app.release();
+  }
   impl_->app.reset();
   if (Application == this) Application = nullptr;
 }
