@@ -10,6 +10,9 @@
 # --input it runs as one window filling a private Xvfb, whose mouse and
 # keyboard are its seat: the command gets that X server in DISPLAY, to click
 # with xdotool and look with import, N screen pixels to a compositor unit.
+# Real devices behind weston's own seat, rather than a seat of ours added by a
+# compositor module: nothing of ours runs inside weston, whose module interface
+# changes with every major version.
 # weston runs with --debug, so weston-debug and weston-screenshooter work.
 # Exits 77, which CTest reports as skipped, when weston or Xvfb is missing.
 set -euo pipefail
