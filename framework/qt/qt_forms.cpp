@@ -61,12 +61,16 @@ QFont ToQFont(const TFont& font) {
 // becomes one clear line instead of an abort.
 void StartupMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message) {
   if (type != QtFatalMsg) return;
+  // Both variables, set or not: either can be the one the user meant.
+  const auto named = [](const char* name) {
+    const QByteArray value = qgetenv(name);
+    return value.isEmpty() ? QByteArray(name) + " is not set" : QByteArray(name) + "=" + value;
+  };
   std::fprintf(
       stderr,
-      "tumbrix: cannot open a display (%s).\n"
+      "tumbrix: cannot open a display (%s, %s).\n"
       "Run Tumbrix on a desktop session, or under a virtual X server: xvfb-run -a tumbrix\n",
-      qgetenv("DISPLAY").isEmpty() ? "DISPLAY is not set"
-                                   : ("DISPLAY=" + qgetenv("DISPLAY")).constData());
+      named("WAYLAND_DISPLAY").constData(), named("DISPLAY").constData());
   (void)message;
   std::_Exit(1);
 }
@@ -300,6 +304,13 @@ TApplication::TApplication() : impl_(std::make_unique<Impl>()) { Application = t
 
 TApplication::~TApplication() {
   DestroyForms();
+  // Qt 6.4's Wayland platform can hang for good in its teardown: stopping its
+  // event thread just after handing it a prepared read leaves that read open,
+  // and its second event thread then waits on it for ever. The application
+  // ends with the process there; the toolkit still holds it, so nothing leaks.
+  if (impl_->app && QGuiApplication::platformName() == "wayland") {
+    (void)impl_->app.release();
+  }
   impl_->app.reset();
   if (Application == this) Application = nullptr;
 }
@@ -310,8 +321,8 @@ void TApplication::Initialize() {
   const bool needsDisplay = platform.isEmpty() || platform.startsWith("xcb");
   if (needsDisplay && qgetenv("DISPLAY").isEmpty() && qgetenv("WAYLAND_DISPLAY").isEmpty()) {
     throw EDisplayUnavailable(
-        "no display to open the window on (DISPLAY is not set). Run Tumbrix on a desktop "
-        "session, or under a virtual X server: xvfb-run -a tumbrix");
+        "no display to open the window on (neither WAYLAND_DISPLAY nor DISPLAY is set). Run "
+        "Tumbrix on a desktop session, or under a virtual X server: xvfb-run -a tumbrix");
   }
   // Whole-number scale factors keep every lamp the same size on screen.
   QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
