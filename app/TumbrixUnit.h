@@ -26,7 +26,7 @@ class TForm1 : public framework::TForm {
 
  private:
   // Hands the core the window operations it draws and paces through.
-  class CanvasWindow : public tumbrix::RunWindow, public tumbrix::SheetWindow {
+  class CanvasWindow : public tumbrix::Window {
    public:
     explicit CanvasWindow(TForm1& form) : form_(form) {}
     void Present() override;

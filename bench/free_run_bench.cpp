@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/TumbrixUnit.h"
+#include "framework/test_probe.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ int main(int argc, char** argv) {
                       }).cpu);
     draws = 0;
     const Cost run = Measure([&] {
-      Form1->Button1->PostClick();
+      framework::TestProbe::PostClick(*Form1->Button1);
       // The click's handler plays the whole run inside this call.
       application.ProcessMessages();
       while (TumbrixState().Running) application.ProcessMessages();

@@ -190,7 +190,7 @@ what else the machine is running.
   copied into the toolkit's backing store and flushed. On Wayland that store is a buffer shared
   with the compositor, which holds on to it until the next frame: Qt 6.4 then paints into a second
   one, first copying the whole window into it and clearing the rows it is handed.
-- **Whole run** (\`bench/free_run_bench\`): Start clicked with \`Button1->PostClick()\`, timed until
+- **Whole run** (\`bench/free_run_bench\`): Start clicked with \`TestProbe::PostClick\`, timed until
   \`Running\` is false. The idle window is the same window handling its events at the same pace for
   512 frames; bare sleeps, idle window and run alternate. On X and on Wayland.
 - **Start-up and memory** (\`bench/first_paint\`, \`bench/bare_window.cpp\`): each program is

@@ -30,7 +30,7 @@ void FrameStep(int i, std::uint8_t* RowMap, const RowPattern (&Ptn)[10],
   if (k >= 0 && 126 - 2 * k >= 0) CopyRow(FrameBitmap, 126 - 2 * k, TumbrixPtn[i % 7]);
 }
 
-void Run(const CoreState& s, RunWindow& window) {
+void Run(const CoreState& s, Window& window) {
   if (s.Running) return;
   s.Running = true;
   s.StepFlag = false;

@@ -17,7 +17,7 @@ SheetLabel SheetLabelFor(int band) {
   return label;
 }
 
-void ShowSheet(const CoreState& s, SheetWindow& window) {
+void ShowSheet(const CoreState& s, Window& window) {
   framework::TBitmap& bitmap = *s.FrameBitmap;
   for (int b = 0; b < SheetBands; ++b) {
     const RowPattern pattern = b < 10 ? s.Ptn[b] : s.TumbrixPtn[b - 10];

@@ -4,24 +4,12 @@
 #include <string_view>
 
 #include "core/pattern_bank.h"
+#include "core/window.h"
 
 namespace tumbrix {
 
 constexpr int SheetBands = 18;
 constexpr int SheetBandRows = 7;
-
-// What the sheet needs from the window: the picture and text on its canvas.
-class SheetWindow {
- public:
-  virtual ~SheetWindow() = default;
-  // Draws FrameBitmap at PictureOrigin.
-  virtual void Present() = 0;
-  virtual void SetFontColor(framework::TColor color) = 0;
-  virtual void SetFontName(std::string_view name) = 0;
-  virtual void SetFontSize(int points) = 0;
-  // Draws text with its top-left corner at a client point.
-  virtual void TextOut(framework::TPoint at, std::string_view text) = 0;
-};
 
 struct SheetLabel {
   char text[24];
@@ -33,6 +21,6 @@ SheetLabel SheetLabelFor(int band);
 
 // The Show Pattern button: draws the bands into FrameBitmap, presents it and
 // writes the labels over it.
-void ShowSheet(const CoreState& s, SheetWindow& window);
+void ShowSheet(const CoreState& s, Window& window);
 
 }  // namespace tumbrix

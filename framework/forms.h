@@ -1,7 +1,8 @@
 // Our small window framework: an application object with its message loop,
 // fixed-size forms built from a layout description, push buttons, a canvas to
-// draw on outside paint handling, and Sleep. The API is platform-free; each
-// backend (qt/, win32/) implements every member declared here.
+// draw on outside paint handling, and Sleep. All of it is implemented once,
+// in forms.cpp, on the few primitives a backend supplies (platform.h); what
+// only tests need is in test_probe.h.
 #pragma once
 
 #include <exception>
@@ -16,9 +17,14 @@
 
 namespace framework {
 
+namespace platform {
+class Window;
+}
+
 class TApplication;
 class TButton;
 class TForm;
+class TestProbe;
 
 // The framework's own failures.
 class Exception : public std::runtime_error {
@@ -54,7 +60,8 @@ class TFont {
 class TCanvas {
  public:
   TFont Font;
-  // Fired after every Draw; lets observers (tests, benchmarks) count frames.
+  // Fired after every Draw, with the form as sender; lets observers (tests,
+  // benchmarks) count frames. What it throws leaves Draw.
   TNotifyEvent OnDraw;
 
   void Draw(int x, int y, const TBitmap& bitmap);
@@ -64,6 +71,10 @@ class TCanvas {
   friend class TForm;
   explicit TCanvas(TForm& form) : form_(form) {}
   TForm& form_;
+  // The font the window draws text with, made again only when Font changes.
+  TFont windowFont_;
+  bool windowFontSet_ = false;
+  bool windowFontIsRaster_ = false;
 };
 
 struct TButtonLayout {
@@ -106,24 +117,15 @@ class TButton : public TObject {
 
   // Runs OnClick now, reporting an exception as a real click would.
   void Click();
-  // Queues a click as the window system would deliver one; it is handled by
-  // the next ProcessMessages (or the running message loop). Safe to call from
-  // any thread, as a user's clicks arrive whatever the program is doing.
-  void PostClick();
-  // The width the caption needs in the button's font, in logical pixels.
-  int CaptionTextWidth() const;
-  bool Focused() const;
   void SetFocus();
-
-  struct Impl;
-  Impl& impl() { return *impl_; }
 
  private:
   friend class TForm;
-  TButton(TForm& form, const TButtonLayout& layout);
+  friend class TestProbe;
+  TButton(TForm& form, const TButtonLayout& layout, std::size_t index);
   TForm& form_;
   TButtonLayout layout_;
-  std::unique_ptr<Impl> impl_;
+  std::size_t index_;  // in the layout's Buttons
 };
 
 class TForm : public TObject {
@@ -151,35 +153,35 @@ class TForm : public TObject {
   TButton* FindButton(std::string_view name);
   const std::vector<std::unique_ptr<TButton>>& Buttons() const { return buttons_; }
 
+  // Shows the window with the focus on the first button in tab order.
   void Show();
   bool Visible() const;
-  // Closes the window; closing the main form terminates the application.
+  // Closes the window: OnClose, then, on the main form, the application
+  // terminates (the window stays up until its loop sees that); any other
+  // form is hidden. The title bar's close box closes the same way.
   void Close();
-  // Queues a press of the title bar's close box; safe from any thread.
-  void PostCloseBox();
 
-  // The client area as it is shown (background, picture, text and buttons),
-  // 24-bit, one pixel per logical pixel.
-  TBitmap ClientImage();
-  // True when the window has a minimize or maximize box or can be resized.
-  bool Resizable() const;
-  bool HasMinimizeBox() const;
-  bool HasMaximizeBox() const;
-
-  struct Impl;
-  Impl& impl() { return *impl_; }
   TApplication* Owner() const { return owner_; }
 
  private:
+  friend class TApplication;
+  friend class TCanvas;
+  friend class TButton;
+  friend class TestProbe;
+  class Events;
+
   // Indices into Buttons() in tab order; equal orders keep the layout's order.
   std::vector<std::size_t> ButtonsInTabOrder() const;
+  // The application that reports this form's handler exceptions, if any.
+  TApplication* Reporter() const;
 
   TApplication* owner_;
   TFormLayout layout_;
   TColor color_;
   TCanvas canvas_;
   std::vector<std::unique_ptr<TButton>> buttons_;
-  std::unique_ptr<Impl> impl_;
+  std::unique_ptr<Events> events_;
+  std::unique_ptr<platform::Window> window_;
 };
 
 class TApplication : public TObject {
@@ -189,10 +191,18 @@ class TApplication : public TObject {
   TApplication(const TApplication&) = delete;
   TApplication& operator=(const TApplication&) = delete;
 
+  // Who the program is, as the window system shows it. Title heads the
+  // standard message box; Icon names the icon the program carries (a Windows
+  // ICON resource of that name, or the toolkit resources under /icons/NAME)
+  // and is given to every form created after it is set.
+  std::string Title;
+  std::string Icon;
+
   // Reports exceptions escaping event handlers; ShowException when unset.
   TExceptionEvent OnException;
 
-  // Connects to the window system; throws EDisplayUnavailable without one.
+  // Connects to the window system; throws EDisplayUnavailable, saying what
+  // is missing, when there is none.
   void Initialize();
   // Creates a form owned by the application; the first becomes the main form.
   template <class Form>
@@ -208,8 +218,6 @@ class TApplication : public TObject {
   // Marks the application as terminating; Run returns once it is in control.
   void Terminate();
   bool Terminated() const { return terminated_; }
-  // Clears a previous Terminate, so a test can run the loop again.
-  void ResetTerminated() { terminated_ = false; }
 
   // The standard message box for an exception.
   void ShowException(const std::exception& e);
@@ -222,15 +230,12 @@ class TApplication : public TObject {
   // Destroys the forms the application owns, newest first.
   void DestroyForms();
 
-  struct Impl;
-  Impl& impl() { return *impl_; }
-
  private:
+  friend class TestProbe;
   void Adopt(std::unique_ptr<TForm> form);
 
   bool terminated_ = false;
   std::vector<std::unique_ptr<TForm>> forms_;
-  std::unique_ptr<Impl> impl_;
 };
 
 // The process's one application object, set while one exists.

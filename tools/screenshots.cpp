@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/TumbrixUnit.h"
+#include "framework/test_probe.h"
 #include "tools/ppm.h"
 
 int main(int argc, char** argv) {
@@ -15,7 +16,7 @@ int main(int argc, char** argv) {
   const std::string folder = argv[1];
   bool saved = true;
   auto shoot = [&](const char* name) {
-    saved = WritePpm(folder + "/" + name, Form1->ClientImage()) && saved;
+    saved = WritePpm(folder + "/" + name, framework::TestProbe::ClientImage(*Form1)) && saved;
   };
 
   framework::TApplication application;

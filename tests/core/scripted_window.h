@@ -46,7 +46,7 @@ long FirstDifference(const std::vector<Event>& a, const std::vector<Event>& b);
 // Picture hashes of frames 0..511 of an undisturbed run, computed once.
 const std::vector<std::uint64_t>& ReferenceFrameHashes();
 
-class ScriptedWindow : public RunWindow, public SheetWindow {
+class ScriptedWindow : public Window {
  public:
   ScriptedWindow(OwnedCore& core, std::vector<Press> script);
 

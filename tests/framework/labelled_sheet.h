@@ -11,11 +11,13 @@
 
 namespace tumbrix::testing {
 
-class LabelledSheetWindow : public SheetWindow {
+class LabelledSheetWindow : public Window {
  public:
   explicit LabelledSheetWindow(framework::TBitmap& picture) : picture_(picture) {}
 
   void Present() override {}
+  void ProcessPendingEvents() override {}
+  void Sleep(unsigned) override {}
   void SetFontColor(framework::TColor color) override { font_.Color = color; }
   void SetFontName(std::string_view name) override { font_.Name = name; }
   void SetFontSize(int points) override { font_.Size = points; }

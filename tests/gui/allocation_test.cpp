@@ -9,21 +9,23 @@
 
 #include "app/TumbrixUnit.h"
 #include "core/alloc_counter.h"
+#include "framework/test_probe.h"
 
 namespace tumbrix::testing {
 namespace {
 
 using framework::Application;
+using framework::TestProbe;
 
 TEST(RunAllocations, NoneAfterTheFirstFrame) {
-  Application->ResetTerminated();
+  TestProbe::ResetTerminated(*Application);
   Application->CreateForm(Form1);
   int draws = 0;
   std::optional<AllocationCounter> counter;
   Form1->Canvas()->OnDraw = [&](framework::TObject*) {
     if (++draws == 1) counter.emplace();
   };
-  Form1->Button1->PostClick();
+  TestProbe::PostClick(*Form1->Button1);
   // The click's handler plays the whole run inside this call.
   Application->ProcessMessages();
   const std::size_t allocations = counter ? counter->Count() : 0;

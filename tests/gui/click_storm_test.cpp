@@ -33,15 +33,15 @@ constexpr int kShards = 4;
 void Post(TForm1& form, Button b) {
   switch (b) {
     case Button::Start:
-      return form.Button1->PostClick();
+      return TestProbe::PostClick(*form.Button1);
     case Button::Step:
-      return form.Button3->PostClick();
+      return TestProbe::PostClick(*form.Button3);
     case Button::Exit:
-      return form.Button2->PostClick();
+      return TestProbe::PostClick(*form.Button2);
     case Button::ShowPattern:
-      return form.Button4->PostClick();
+      return TestProbe::PostClick(*form.Button4);
     case Button::CloseBox:
-      return form.PostCloseBox();
+      return TestProbe::PostCloseBox(form);
   }
 }
 
@@ -70,7 +70,7 @@ class GuiStorm {
 
   // Plays the sequence on a fresh window: "" when all went well, else what broke.
   std::string Play() {
-    Application->ResetTerminated();
+    TestProbe::ResetTerminated(*Application);
     Application->OnException = [this](TObject*, const std::exception& e) {
       Require(false, std::string("a handler threw: ") + e.what());
     };
@@ -87,13 +87,14 @@ class GuiStorm {
 
     Require(!TumbrixState().Running, "Running is set after the message loop ended");
     if (lastDrawWasFrame_) {
-      const auto shown = PictureShows(form_->ClientImage(), Reference().Frame(frame_ - 1), 0, 127);
+      const auto shown =
+          PictureShows(TestProbe::ClientImage(*form_), Reference().Frame(frame_ - 1), 0, 127);
       Require(bool(shown),
               "the window does not show the last frame: " + std::string(shown.message()));
     }
     Application->DestroyForms();
     Application->OnException = nullptr;
-    Application->ResetTerminated();
+    TestProbe::ResetTerminated(*Application);
     return broken_;
   }
 
@@ -109,7 +110,7 @@ class GuiStorm {
     out << "seed " << seed_ << ", frame " << shown_ << ", last click " << ButtonName(lastClick_)
         << ": " << what;
     broken_ = out.str();
-    form_->PostCloseBox();
+    TestProbe::PostCloseBox(*form_);
   }
 
   // Wraps the window's handlers to follow runs, sheets and stops, and checks

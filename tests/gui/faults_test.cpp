@@ -35,7 +35,7 @@ class EntryTest : public ::testing::Test {
     // process; after that the only allocations of these kinds and sizes a
     // window makes are its bank's.
     { TForm1 warmUp(Application); }
-    Application->ResetTerminated();
+    TestProbe::ResetTerminated(*Application);
     Application->OnException = [this](framework::TObject*, const std::exception& e) {
       reported.push_back(e.what());
     };
@@ -43,7 +43,7 @@ class EntryTest : public ::testing::Test {
   void TearDown() override {
     Application->DestroyForms();
     Application->OnException = nullptr;
-    Application->ResetTerminated();
+    TestProbe::ResetTerminated(*Application);
   }
 
   // Runs the entry to its end; the loop ends at once, as after an early EXIT.
@@ -112,20 +112,20 @@ TEST_F(EntryTest, ABankThatCannotBeBuiltIsReportedAndTheExitStatusIsOne) {
 TEST_F(MainWindowTest, AFrameThatThrowsEndsTheRunAndStartPlaysAWholeRunAgain) {
   constexpr int kFailing = 40;
   AtDraw(kFailing, [] { throw std::runtime_error("frame failed"); });
-  Form1->Button1->PostClick();
+  TestProbe::PostClick(*Form1->Button1);
   ASSERT_TRUE(PumpUntil([&] { return !reported.empty(); }));
   EXPECT_EQ(reported, std::vector<std::string>{"frame failed"});
   EXPECT_FALSE(TumbrixState().Running);
   EXPECT_EQ(draws, kFailing + 1);
 
-  Form1->Button1->PostClick();
+  TestProbe::PostClick(*Form1->Button1);
   ASSERT_TRUE(PumpUntil([&] { return draws == kFailing + 1 + FramesPerRun; }));
   Application->ProcessMessages();
   EXPECT_FALSE(TumbrixState().Running);
   EXPECT_EQ(draws, kFailing + 1 + FramesPerRun);
   for (int i = 0; i < FramesPerRun; ++i)
     ASSERT_EQ(drawnHashes[kFailing + 1 + i], Reference().Hash(i)) << "second run, frame " << i;
-  EXPECT_TRUE(PictureShows(Form1->ClientImage(), Reference().Frame(511), 0, 127));
+  EXPECT_TRUE(PictureShows(TestProbe::ClientImage(*Form1), Reference().Frame(511), 0, 127));
   EXPECT_EQ(reported.size(), 1u);
 }
 

@@ -82,7 +82,7 @@ bool SystemHasRasterTerminal() { return false; }
 #endif
 
 void MainWindowTest::SetUp() {
-  framework::Application->ResetTerminated();
+  TestProbe::ResetTerminated(*framework::Application);
   framework::Application->OnException = [this](framework::TObject*, const std::exception& e) {
     reported.push_back(e.what());
   };
@@ -101,7 +101,7 @@ void MainWindowTest::SetUp() {
 void MainWindowTest::TearDown() {
   framework::Application->DestroyForms();
   framework::Application->OnException = nullptr;
-  framework::Application->ResetTerminated();
+  TestProbe::ResetTerminated(*framework::Application);
   EXPECT_EQ(Form1, nullptr);
 }
 

@@ -13,8 +13,11 @@
 
 #include "app/TumbrixUnit.h"
 #include "core/core_fixture.h"
+#include "framework/test_probe.h"
 
 namespace tumbrix::testing {
+
+using framework::TestProbe;
 
 // Picture-area pixels of the client image against a core bitmap; reports the
 // first row and column that differ. `columns` limits the compared width.

@@ -38,9 +38,9 @@ TEST_F(MainWindowTest, LayoutAsDesigned) {
   EXPECT_EQ(Form1->ClientHeight(), 159);
   EXPECT_EQ(Form1->Left(), 204);
   EXPECT_EQ(Form1->Top(), 147);
-  EXPECT_FALSE(Form1->Resizable());
-  EXPECT_FALSE(Form1->HasMinimizeBox());
-  EXPECT_FALSE(Form1->HasMaximizeBox());
+  EXPECT_FALSE(TestProbe::Resizable(*Form1));
+  EXPECT_FALSE(TestProbe::HasMinimizeBox(*Form1));
+  EXPECT_FALSE(TestProbe::HasMaximizeBox(*Form1));
   EXPECT_NE(Form1->Caption().find("Tumbrix"), std::string::npos);
   EXPECT_EQ(Form1->Buttons().size(), 4u);
   for (const ButtonCase& c : kButtons) {
@@ -53,14 +53,15 @@ TEST_F(MainWindowTest, LayoutAsDesigned) {
     EXPECT_EQ(b->Width(), 75) << c.name;
     EXPECT_EQ(b->Height(), 25) << c.name;
     EXPECT_EQ(b->TabOrder(), c.tabOrder) << c.name;
-    EXPECT_LE(b->CaptionTextWidth(), b->Width() - 6) << c.name << "'s caption does not fit";
+    EXPECT_LE(TestProbe::CaptionTextWidth(*b), b->Width() - 6)
+        << c.name << "'s caption does not fit";
   }
-  EXPECT_TRUE(Form1->Button1->Focused()) << "Start, first in tab order, has the focus";
+  EXPECT_TRUE(TestProbe::Focused(*Form1->Button1)) << "Start, first in tab order, has the focus";
 }
 
 TEST_F(MainWindowTest, StartsBlackWithNoPicture) {
   EXPECT_EQ(Form1->Color(), framework::clBlack);
-  const TBitmap client = Form1->ClientImage();
+  const TBitmap client = TestProbe::ClientImage(*Form1);
   ASSERT_EQ(client.Width(), 421);
   ASSERT_EQ(client.Height(), 159);
   for (int y = 0; y < client.Height(); ++y)
@@ -71,9 +72,9 @@ TEST_F(MainWindowTest, StartsBlackWithNoPicture) {
 }
 
 TEST_F(MainWindowTest, FullRunEndsOnFrame511) {
-  Form1->Button1->PostClick();
+  TestProbe::PostClick(*Form1->Button1);
   ASSERT_TRUE(PumpUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
-  EXPECT_TRUE(PictureShows(Form1->ClientImage(), Reference().Frame(511), 0, 127));
+  EXPECT_TRUE(PictureShows(TestProbe::ClientImage(*Form1), Reference().Frame(511), 0, 127));
   for (int i = 0; i < FramesPerRun; ++i)
     ASSERT_EQ(drawnHashes[i], Reference().Hash(i)) << "frame " << i;
   EXPECT_FALSE(Application->Terminated());
@@ -82,39 +83,39 @@ TEST_F(MainWindowTest, FullRunEndsOnFrame511) {
 
 TEST_F(MainWindowTest, StepPausesAndSingleStepsExactFrames) {
   // Step arrives with frame 10 on screen; the run then waits.
-  AtDraw(10, [] { Form1->Button3->PostClick(); });
+  AtDraw(10, [] { TestProbe::PostClick(*Form1->Button3); });
   int pausedAt = -1;
   std::vector<int> afterSteps;
   std::thread user([&] {
     pausedAt = WaitForPause();
     for (int press = 1; press <= 3; ++press) {
-      Form1->Button3->PostClick();
+      TestProbe::PostClick(*Form1->Button3);
       if (!WaitForDraws(pausedAt + press)) break;
       afterSteps.push_back(WaitForPause());
     }
-    Form1->Button2->PostClick();
+    TestProbe::PostClick(*Form1->Button2);
   });
-  Form1->Button1->PostClick();
+  TestProbe::PostClick(*Form1->Button1);
   Application->Run();
   user.join();
   EXPECT_EQ(pausedAt, 11);
   EXPECT_EQ(afterSteps, (std::vector<int>{12, 13, 14}));
   ASSERT_EQ(drawnHashes.size(), 14u);
   for (int i = 0; i < 14; ++i) EXPECT_EQ(drawnHashes[i], Reference().Hash(i)) << "frame " << i;
-  EXPECT_TRUE(PictureShows(Form1->ClientImage(), Reference().Frame(13), 0, 127));
+  EXPECT_TRUE(PictureShows(TestProbe::ClientImage(*Form1), Reference().Frame(13), 0, 127));
   EXPECT_FALSE(TumbrixState().Running);
 }
 
 TEST_F(MainWindowTest, ExitWhileIdleEndsTheApplication) {
-  Form1->Button2->PostClick();
+  TestProbe::PostClick(*Form1->Button2);
   Application->Run();
   EXPECT_TRUE(Application->Terminated());
   EXPECT_EQ(draws, 0);
 }
 
 TEST_F(MainWindowTest, ExitWhileRunningEndsTheRunAfterTheCurrentFrame) {
-  AtDraw(99, [] { Form1->Button2->PostClick(); });
-  Form1->Button1->PostClick();
+  AtDraw(99, [] { TestProbe::PostClick(*Form1->Button2); });
+  TestProbe::PostClick(*Form1->Button1);
   Application->Run();
   EXPECT_TRUE(Application->Terminated());
   EXPECT_EQ(draws, 100);
@@ -122,13 +123,13 @@ TEST_F(MainWindowTest, ExitWhileRunningEndsTheRunAfterTheCurrentFrame) {
 }
 
 TEST_F(MainWindowTest, ExitWhilePausedEndsTheRunWithoutAnotherFrame) {
-  AtDraw(20, [] { Form1->Button3->PostClick(); });
+  AtDraw(20, [] { TestProbe::PostClick(*Form1->Button3); });
   int pausedAt = -1;
   std::thread user([&] {
     pausedAt = WaitForPause();
-    Form1->Button2->PostClick();
+    TestProbe::PostClick(*Form1->Button2);
   });
-  Form1->Button1->PostClick();
+  TestProbe::PostClick(*Form1->Button1);
   Application->Run();
   user.join();
   EXPECT_TRUE(Application->Terminated());
@@ -137,8 +138,8 @@ TEST_F(MainWindowTest, ExitWhilePausedEndsTheRunWithoutAnotherFrame) {
 }
 
 TEST_F(MainWindowTest, CloseBoxDuringARunStopsItAndEndsTheApplication) {
-  AtDraw(49, [] { Form1->PostCloseBox(); });
-  Form1->Button1->PostClick();
+  AtDraw(49, [] { TestProbe::PostCloseBox(*Form1); });
+  TestProbe::PostClick(*Form1->Button1);
   Application->Run();
   EXPECT_TRUE(Application->Terminated());
   EXPECT_EQ(draws, 50);
@@ -166,10 +167,10 @@ void ExpectSheetOnScreen(const TBitmap& client) {
 }
 
 TEST_F(MainWindowTest, ShowPatternBeforeAnyRun) {
-  Form1->Button4->PostClick();
+  TestProbe::PostClick(*Form1->Button4);
   ASSERT_TRUE(PumpUntil([&] { return draws == 1; }));
   Application->ProcessMessages();
-  const TBitmap client = Form1->ClientImage();
+  const TBitmap client = TestProbe::ClientImage(*Form1);
   ExpectSheetOnScreen(client);
   // The fresh picture's bottom rows were never written.
   for (int x = 0; x < 185; ++x) {
@@ -177,19 +178,19 @@ TEST_F(MainWindowTest, ShowPatternBeforeAnyRun) {
     EXPECT_EQ(client.Pixel(PictureOrigin.x + x, PictureOrigin.y + 127), framework::clBlack);
   }
   // Start then replaces the sheet with the animation.
-  AtDraw(1, [] { Form1->Button2->PostClick(); });
-  Form1->Button1->PostClick();
+  AtDraw(1, [] { TestProbe::PostClick(*Form1->Button2); });
+  TestProbe::PostClick(*Form1->Button1);
   Application->Run();
   EXPECT_EQ(drawnHashes[1], Reference().Hash(0));
 }
 
 TEST_F(MainWindowTest, ShowPatternAfterARunKeepsTheLastFramesBottomRows) {
-  Form1->Button1->PostClick();
+  TestProbe::PostClick(*Form1->Button1);
   ASSERT_TRUE(PumpUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
-  Form1->Button4->PostClick();
+  TestProbe::PostClick(*Form1->Button4);
   ASSERT_TRUE(PumpUntil([&] { return draws == FramesPerRun + 1; }));
   Application->ProcessMessages();
-  const TBitmap client = Form1->ClientImage();
+  const TBitmap client = TestProbe::ClientImage(*Form1);
   ExpectSheetOnScreen(client);
   EXPECT_TRUE(PictureShows(client, Reference().Frame(511), 126, 127, 185));
   EXPECT_EQ(Form1->Canvas()->Font.Name, "Terminal");
@@ -223,10 +224,10 @@ double BlendShare(const TBitmap& client) {
 }
 
 TEST_F(MainWindowTest, SheetLabelsAreCrisp) {
-  Form1->Button4->PostClick();
+  TestProbe::PostClick(*Form1->Button4);
   ASSERT_TRUE(PumpUntil([&] { return draws == 1; }));
   Application->ProcessMessages();
-  const TBitmap client = Form1->ClientImage();
+  const TBitmap client = TestProbe::ClientImage(*Form1);
   EXPECT_LE(BlendShare(client), 0.02);
   // Without a raster face of its own the system shows the framework's bitmap
   // face, the same pixels on every backend.
@@ -236,30 +237,54 @@ TEST_F(MainWindowTest, SheetLabelsAreCrisp) {
 }
 
 TEST_F(MainWindowTest, PictureSurvivesARepaint) {
-  Form1->Button4->PostClick();
+  TestProbe::PostClick(*Form1->Button4);
   ASSERT_TRUE(PumpUntil([&] { return draws == 1; }));
   Form1->Show();
   Application->ProcessMessages();
-  ExpectSheetOnScreen(Form1->ClientImage());
+  ExpectSheetOnScreen(TestProbe::ClientImage(*Form1));
 }
 
 TEST_F(MainWindowTest, AHandlerExceptionIsReportedAndTheProgramCarriesOn) {
   Form1->Button4->OnClick = [](framework::TObject*) { throw std::runtime_error("sheet failed"); };
-  Form1->Button4->PostClick();
+  TestProbe::PostClick(*Form1->Button4);
   Application->ProcessMessages();
   ASSERT_EQ(reported, (std::vector<std::string>{"sheet failed"}));
   // Also from inside a run: the run goes on to its last frame.
-  AtDraw(30, [] { Form1->Button4->PostClick(); });
-  Form1->Button1->PostClick();
+  AtDraw(30, [] { TestProbe::PostClick(*Form1->Button4); });
+  TestProbe::PostClick(*Form1->Button1);
   ASSERT_TRUE(PumpUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
   EXPECT_EQ(reported.size(), 2u);
-  EXPECT_TRUE(PictureShows(Form1->ClientImage(), Reference().Frame(511), 0, 127));
+  EXPECT_TRUE(PictureShows(TestProbe::ClientImage(*Form1), Reference().Frame(511), 0, 127));
+}
+
+TEST_F(MainWindowTest, AThrownNonExceptionIsReportedAsAnUnknownError) {
+  Form1->Button4->OnClick = [](framework::TObject*) { throw 42; };
+  TestProbe::PostClick(*Form1->Button4);
+  Application->ProcessMessages();
+  EXPECT_EQ(reported, (std::vector<std::string>{"An unknown error occurred."}));
+}
+
+// The close box's handler is dispatched as a click's is: what it throws is
+// reported, and closing the main form still ends the application.
+TEST_F(MainWindowTest, ACloseHandlerThatThrowsIsReportedAndTheApplicationStillEnds) {
+  Form1->OnClose = [](framework::TObject*) { throw std::runtime_error("close failed"); };
+  TestProbe::PostCloseBox(*Form1);
+  EXPECT_TRUE(PumpUntil([] { return Application->Terminated(); }, std::chrono::seconds(5)));
+  EXPECT_EQ(reported, (std::vector<std::string>{"close failed"}));
+}
+
+TEST_F(MainWindowTest, OnDrawNamesTheFormAsSender) {
+  std::vector<framework::TObject*> senders;
+  Form1->Canvas()->OnDraw = [&](framework::TObject* sender) { senders.push_back(sender); };
+  TestProbe::PostClick(*Form1->Button4);
+  ASSERT_TRUE(PumpUntil([&] { return !senders.empty(); }));
+  EXPECT_EQ(senders, std::vector<framework::TObject*>{Form1});
 }
 
 TEST_F(MainWindowTest, SecondStartDuringARunDoesNothing) {
-  AtDraw(5, [] { Form1->Button1->PostClick(); });
-  AtDraw(6, [] { Form1->Button1->PostClick(); });
-  Form1->Button1->PostClick();
+  AtDraw(5, [] { TestProbe::PostClick(*Form1->Button1); });
+  AtDraw(6, [] { TestProbe::PostClick(*Form1->Button1); });
+  TestProbe::PostClick(*Form1->Button1);
   ASSERT_TRUE(PumpUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
   Application->ProcessMessages();
   EXPECT_EQ(draws, FramesPerRun);
@@ -284,10 +309,10 @@ TEST_F(MainWindowTest, TwoRunsShowTheSameFramesOnScreen) {
     hook(sender);
     const int frame = (draws - 1) % FramesPerRun;
     if (frame % 16 == 0 || frame == FramesPerRun - 1)
-      screens.push_back(ScreenHash(Form1->ClientImage()));
+      screens.push_back(ScreenHash(TestProbe::ClientImage(*Form1)));
   };
   for (int run = 1; run <= 2; ++run) {
-    Form1->Button1->PostClick();
+    TestProbe::PostClick(*Form1->Button1);
     ASSERT_TRUE(PumpUntil([&] { return draws == run * FramesPerRun && !TumbrixState().Running; }))
         << "run " << run;
   }
@@ -302,11 +327,11 @@ TEST_F(MainWindowTest, TwoRunsShowTheSameFramesOnScreen) {
 // A session as a user has it: a whole run, the sheet, then EXIT. The memory
 // checker runs this one.
 TEST_F(MainWindowTest, ARunThenTheSheetThenExitEndTheProgram) {
-  Form1->Button1->PostClick();
+  TestProbe::PostClick(*Form1->Button1);
   ASSERT_TRUE(PumpUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
-  Form1->Button4->PostClick();
+  TestProbe::PostClick(*Form1->Button4);
   ASSERT_TRUE(PumpUntil([&] { return draws == FramesPerRun + 1; }));
-  Form1->Button2->PostClick();
+  TestProbe::PostClick(*Form1->Button2);
   Application->Run();
   EXPECT_TRUE(Application->Terminated());
   EXPECT_EQ(draws, FramesPerRun + 1);

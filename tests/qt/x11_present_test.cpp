@@ -2,11 +2,13 @@
 // surface shared with it, and the real main window drawing through it.
 #include <xcb/xcb.h>
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -66,23 +68,140 @@ void Fill(X11SharedSurface& surface, QRect r, std::uint32_t xrgb) {
   }
 }
 
+// Another client holding the X server: until Release, the server carries out
+// nobody else's requests.
+class ServerGrab {
+ public:
+  ServerGrab() : other_(xcb_connect(nullptr, nullptr)) {
+    xcb_grab_server(other_);
+    std::free(xcb_get_input_focus_reply(other_, xcb_get_input_focus(other_), nullptr));
+  }
+  ~ServerGrab() {
+    Release();
+    xcb_disconnect(other_);
+  }
+  bool Connected() const { return xcb_connection_has_error(other_) == 0; }
+  void Release() {
+    xcb_ungrab_server(other_);
+    xcb_flush(other_);
+  }
+
+ private:
+  xcb_connection_t* other_;
+};
+
+// The X errors the toolkit is handed while it lives: those of requests that
+// nobody checked.
+class UncheckedErrors : public QAbstractNativeEventFilter {
+ public:
+  UncheckedErrors() { QCoreApplication::instance()->installNativeEventFilter(this); }
+  ~UncheckedErrors() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+
+  // The major opcodes of the requests whose errors have come: a request
+  // bound to fail is sent unchecked, and every earlier error is in once its
+  // own has come.
+  std::vector<int> Settle() {
+    xcb_connection_t* c = Connection();
+    marker_ = xcb_free_gc(c, XCB_NONE).sequence;
+    xcb_flush(c);
+    for (int i = 0; i < 2000 && !markerSeen_; ++i) Pump(5ms);
+    EXPECT_TRUE(markerSeen_) << "the toolkit never handed over an X error";
+    return others_;
+  }
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if (type != "xcb_generic_event_t" || event->response_type != 0) return false;
+    const auto* error = static_cast<const xcb_generic_error_t*>(message);
+    if (error->full_sequence == marker_) {
+      markerSeen_ = true;
+    } else {
+      others_.push_back(error->major_code);
+    }
+    return true;
+  }
+
+ private:
+  unsigned marker_ = 0;
+  bool markerSeen_ = false;
+  std::vector<int> others_;
+};
+
 // A bare toolkit window: nothing of the toolkit's paints into it.
 class SharedSurfaceTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    window.setAttribute(Qt::WA_OpaquePaintEvent);
+    window.setAttribute(Qt::WA_NoSystemBackground);
     window.resize(64, 48);
     window.show();
-    for (int i = 0; i < 400 && !window.isExposed(); ++i) Pump(5ms);
-    ASSERT_TRUE(window.isExposed());
-    surface = X11SharedSurface::Create(window, QSize(64, 48));
+    for (int i = 0; i < 400 && !Exposed(); ++i) Pump(5ms);
+    ASSERT_TRUE(Exposed());
+    surface = X11SharedSurface::Create(window);
     ASSERT_NE(surface, nullptr) << "a local X server shares memory with its clients";
   }
 
+  bool Exposed() const { return window.windowHandle() && window.windowHandle()->isExposed(); }
   xcb_window_t Id() const { return static_cast<xcb_window_t>(window.winId()); }
 
-  QWindow window;
+  QWidget window;
   std::unique_ptr<X11SharedSurface> surface;
 };
+
+// Each way setting up can go wrong, done for real on the real server: no
+// surface, and the window stays with the backing store.
+TEST_F(SharedSurfaceTest, ARefusedStepOrAServerReadingOtherMemoryGivesNoSurface) {
+  using Fault = X11SharedSurface::Options::Fault;
+  const std::pair<Fault, const char*> faults[] = {
+      {Fault::kAttachRefused, "the attach refused"},
+      {Fault::kGcRefused, "the graphics context refused"},
+      {Fault::kPixmapRefused, "the stamp's pixmap refused"},
+      {Fault::kServerSeesOtherMemory, "the server reading another segment"},
+  };
+  UncheckedErrors errors;
+  for (const auto& [fault, what] : faults) {
+    X11SharedSurface::Options options;
+    options.fault = fault;
+    EXPECT_EQ(X11SharedSurface::Create(window, options), nullptr) << what;
+  }
+  // Every set-up request is checked: no refusal reached the toolkit.
+  EXPECT_EQ(errors.Settle(), std::vector<int>{});
+  // None of them leaves the connection unusable.
+  EXPECT_NE(X11SharedSurface::Create(window), nullptr);
+}
+
+// A server held by another client for longer than the wait limit: the writer
+// is told to give up, instead of waiting as long as the other client likes.
+TEST_F(SharedSurfaceTest, AServerThatStopsAnsweringIsGivenUpWithinTheLimit) {
+  X11SharedSurface::Options options;
+  options.waitLimit = 200ms;
+  surface = X11SharedSurface::Create(window, options);
+  ASSERT_NE(surface, nullptr);
+  ServerGrab grab;
+  ASSERT_TRUE(grab.Connected());
+  std::atomic<bool> writerDone{false};
+  std::atomic<bool> released{false};
+  // Lets go after a while, for a writer that would otherwise wait without end.
+  std::thread release([&] {
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (!writerDone && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(5ms);
+    released = true;
+    grab.Release();
+  });
+  surface->Put(QRect(0, 0, 64, 48));
+  const bool read = surface->WaitUntilRead();
+  const bool releasedFirst = released;
+  writerDone = true;
+  release.join();
+  EXPECT_FALSE(read);
+  EXPECT_FALSE(releasedFirst) << "the writer waited until the server was let go";
+  // Not a request is lost: the server reads the put once it is free again.
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (!surface->Read() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(1ms);
+  EXPECT_TRUE(surface->Read());
+}
 
 TEST_F(SharedSurfaceTest, APutShowsJustItsRectangle) {
   const QRect all(0, 0, 64, 48), inner(8, 4, 20, 30);
@@ -105,25 +224,22 @@ TEST_F(SharedSurfaceTest, APutShowsJustItsRectangle) {
 // Another client holds the server: the put waits in its queue, and whoever
 // writes the surface next must wait for it too, or the put shows their pixels.
 TEST_F(SharedSurfaceTest, WritersWaitUntilTheServerHasReadThePut) {
-  xcb_connection_t* other = xcb_connect(nullptr, nullptr);
-  ASSERT_EQ(xcb_connection_has_error(other), 0);
-  xcb_grab_server(other);
-  std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
+  auto grab = std::make_unique<ServerGrab>();
+  ASSERT_TRUE(grab->Connected());
 
   const QRect all(0, 0, 64, 48);
   Fill(*surface, all, 0x336699);
   surface->Put(all);
   EXPECT_FALSE(surface->Read()) << "the server is held by another client";
-  std::thread release([other] {
+  std::thread release([&grab] {
     std::this_thread::sleep_for(300ms);
-    xcb_ungrab_server(other);
-    xcb_flush(other);
+    grab->Release();
   });
-  surface->WaitUntilRead();
+  EXPECT_TRUE(surface->WaitUntilRead());
   EXPECT_TRUE(surface->Read());
   Fill(*surface, all, 0xff0000);
   release.join();
-  xcb_disconnect(other);
+  grab.reset();
 
   const std::vector<std::uint32_t> shown = ReadBack(Id(), all);
   ASSERT_EQ(shown.size(), 64u * 48u);
@@ -178,7 +294,7 @@ TEST_F(MainWindowOnX, EveryFrameOfARunReachesTheScreen) {
       if (!ScreenShows(Reference().Frame(n))) wrong.push_back(n);
     });
   }
-  Form1->Button1->PostClick();
+  TestProbe::PostClick(*Form1->Button1);
   ASSERT_TRUE(PumpUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
   EXPECT_TRUE(wrong.empty()) << wrong.size() << " frames not on screen, the first "
                              << wrong.front();
@@ -186,7 +302,7 @@ TEST_F(MainWindowOnX, EveryFrameOfARunReachesTheScreen) {
 }
 
 TEST_F(MainWindowOnX, APictureUncoveredAfterARunIsTheLastFrame) {
-  Form1->Button1->PostClick();
+  TestProbe::PostClick(*Form1->Button1);
   ASSERT_TRUE(PumpUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
   ASSERT_TRUE(ScreenShows(Reference().Frame(511)));
 
@@ -207,6 +323,33 @@ TEST_F(MainWindowOnX, APictureUncoveredAfterARunIsTheLastFrame) {
   EXPECT_TRUE(ScreenShows(Reference().Frame(511)));
 }
 
+// Another client holds the server in the middle of a run for longer than a
+// writer waits: the window gives up sharing and carries on with the backing
+// store (whose own flushes wait for the server too), and the run still ends
+// on its last frame, on screen.
+TEST_F(MainWindowOnX, AServerHeldPastTheWaitLimitLeavesTheWindowToTheBackingStore) {
+  std::unique_ptr<ServerGrab> grab;
+  std::thread release;
+  AtDraw(100, [&] {
+    grab = std::make_unique<ServerGrab>();
+    release = std::thread([&] {
+      std::this_thread::sleep_for(1500ms);
+      grab->Release();
+    });
+  });
+  TestProbe::PostClick(*Form1->Button1);
+  ASSERT_TRUE(PumpUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
+  release.join();
+  bool shown = false;
+  for (int i = 0; i < 100 && !shown; ++i) {
+    Pump(20ms);
+    shown = ScreenShows(Reference().Frame(511));
+  }
+  EXPECT_TRUE(ScreenShows(Reference().Frame(511)));
+  for (int i = 0; i < FramesPerRun; ++i)
+    ASSERT_EQ(drawnHashes[i], Reference().Hash(i)) << "frame " << i;
+}
+
 // The shown window on X: after the first frame, which sets up the shared
 // surface, presenting allocates nothing, in the toolkit or the X library.
 TEST_F(MainWindowOnX, FramesAfterTheFirstAllocateNothing) {
@@ -215,7 +358,7 @@ TEST_F(MainWindowOnX, FramesAfterTheFirstAllocateNothing) {
 #endif
   std::optional<HeapCount> counter;
   AtDraw(1, [&] { counter.emplace(); });
-  Form1->Button1->PostClick();
+  TestProbe::PostClick(*Form1->Button1);
   // The click's handler plays the whole run inside this call.
   Application->ProcessMessages();
   const long allocations = counter ? counter->Allocations() : -1;
@@ -231,10 +374,11 @@ TEST_F(MainWindowOnX, FramesAfterTheFirstAllocateNothing) {
 using NoSharingOnX = MainWindowOnX;
 
 TEST_F(NoSharingOnX, TheBackingStoreShowsTheRun) {
-  EXPECT_EQ(X11SharedSurface::Create(*Form().windowHandle(), QSize(421, 159)), nullptr);
-  Form1->Button1->PostClick();
+  EXPECT_EQ(X11SharedSurface::Create(Form()), nullptr);
+  TestProbe::PostClick(*Form1->Button1);
   ASSERT_TRUE(PumpUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
-  EXPECT_TRUE(PictureShows(Form1->ClientImage(), Reference().Frame(511), 0, PictureHeight - 1));
+  EXPECT_TRUE(
+      PictureShows(TestProbe::ClientImage(*Form1), Reference().Frame(511), 0, PictureHeight - 1));
   // Pixels of 16 bits cannot hold every colour exactly; 24 bits can.
   if (Form().windowHandle()->screen()->depth() == 24) {
     EXPECT_TRUE(ScreenShows(Reference().Frame(511)));

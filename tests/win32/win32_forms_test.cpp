@@ -11,11 +11,13 @@
 
 #include "core/alloc_counter.h"
 #include "framework/forms.h"
+#include "framework/test_probe.h"
 
 namespace {
 
 using framework::TBitmap;
 using framework::TColor;
+using framework::TestProbe;
 
 constexpr TColor kBackground = framework::RgbColor(0, 0, 64);
 
@@ -58,14 +60,14 @@ class Win32FormTest : public ::testing::Test {
     form->SetColor(kBackground);
     form->Show();
     framework::Application->ProcessMessages();
-    hwnd = FindWindowW(L"TumbrixForm", kCaption);
+    hwnd = FindWindowW(L"TForm", kCaption);
     ASSERT_NE(hwnd, nullptr) << "no window with the layout's caption";
   }
 
   // The first pixel, left to right and top to bottom, where the client
   // image differs from `bitmap` drawn at (x, y); empty when there is none.
   std::string FirstDifference(int x, int y, const TBitmap& bitmap) {
-    const TBitmap client = form->ClientImage();
+    const TBitmap client = TestProbe::ClientImage(*form);
     for (int r = 0; r < bitmap.Height(); ++r) {
       for (int c = 0; c < bitmap.Width(); ++c) {
         if (client.Pixel(x + c, y + r) != bitmap.Pixel(c, r)) {
@@ -127,7 +129,7 @@ TEST_F(Win32FormTest, APaintGivesBackWhatWasDrawn) {
   form->Canvas()->Draw(10, 30, picture);
   form->Canvas()->Font.Color = framework::clWhite;
   form->Canvas()->TextOut(10, 150, "kept");
-  const TBitmap before = form->ClientImage();
+  const TBitmap before = TestProbe::ClientImage(*form);
 
   // Paint over the window behind the framework's back, then have it repainted.
   HDC dc = GetDC(hwnd);
@@ -138,7 +140,7 @@ TEST_F(Win32FormTest, APaintGivesBackWhatWasDrawn) {
   framework::Application->ProcessMessages();
 
   EXPECT_EQ(FirstDifference(10, 30, picture), "");
-  const TBitmap after = form->ClientImage();
+  const TBitmap after = TestProbe::ClientImage(*form);
   int textPixels = 0;
   for (int y = 0; y < 200; ++y) {
     for (int x = 0; x < 300; ++x) {

@@ -1,0 +1,26 @@
+// What the core needs from the window it draws in, like a game engine's
+// platform layer: the picture, the event queue, pacing, and text.
+#pragma once
+
+#include <string_view>
+
+#include "framework/graphics.h"
+
+namespace tumbrix {
+
+class Window {
+ public:
+  virtual ~Window() = default;
+  // Draws FrameBitmap at PictureOrigin.
+  virtual void Present() = 0;
+  // Dispatches every queued window event; button handlers run in here.
+  virtual void ProcessPendingEvents() = 0;
+  virtual void Sleep(unsigned ms) = 0;
+  virtual void SetFontColor(framework::TColor color) = 0;
+  virtual void SetFontName(std::string_view name) = 0;
+  virtual void SetFontSize(int points) = 0;
+  // Draws text with its top-left corner at a client point.
+  virtual void TextOut(framework::TPoint at, std::string_view text) = 0;
+};
+
+}  // namespace tumbrix

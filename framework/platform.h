@@ -1,0 +1,136 @@
+// The line between the framework and a window system. A backend (qt/,
+// win32/) implements these few primitives and nothing else; forms, buttons,
+// tab order, dispatch, exception reporting, the close policy, font state and
+// OnDraw live once, above this line, in forms.cpp. Programs never include
+// this header.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/forms.h"
+#include "framework/graphics.h"
+
+namespace framework::platform {
+
+struct Rect {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+
+  bool Empty() const { return width <= 0 || height <= 0; }
+};
+
+// How a window's retained client surface stores a pixel.
+enum class PixelLayout {
+  Bgr24,   // three bytes, blue, green, red: TBitmap's own rows
+  Xrgb32,  // one native-endian 32-bit word 0x..RRGGBB
+};
+
+// The retained client surface as the framework writes into it: rows of
+// `pitch` bytes, row 0 at the top, one pixel per logical pixel.
+struct Surface {
+  std::uint8_t* bits = nullptr;
+  std::size_t pitch = 0;
+  PixelLayout layout = PixelLayout::Xrgb32;
+  int width = 0;
+  int height = 0;
+};
+
+// What the user did to a window, as a backend reports it while it handles
+// events. The framework's handlers report their own exceptions: nothing
+// unwinds into the window system.
+class WindowEvents {
+ public:
+  // `button` indexes the layout's Buttons.
+  virtual void ButtonClicked(std::size_t button) noexcept = 0;
+  virtual void CloseBoxPressed() noexcept = 0;
+
+ protected:
+  ~WindowEvents() = default;
+};
+
+struct WindowSpec {
+  const TFormLayout& layout;
+  // Indices into layout.Buttons in tab order.
+  const std::vector<std::size_t>& tabOrder;
+  // The name of the program's icon (TApplication::Icon); empty for none.
+  std::string_view icon;
+  WindowEvents& events;
+};
+
+// A native window of fixed client size with its push buttons, drawn from a
+// retained client surface that every repaint shows. Made hidden.
+class Window {
+ public:
+  virtual ~Window() = default;
+
+  virtual void Show() = 0;
+  virtual void Hide() = 0;
+  virtual bool Visible() const = 0;
+  virtual void FocusButton(std::size_t button) = 0;
+
+  // The surface, ready to be written: it may not be while the screen is
+  // still reading what was last put from it.
+  virtual Surface LockSurface() = 0;
+  // Puts a rectangle of the surface on the screen now, not at the next paint.
+  virtual void PutOnScreen(Rect rect) = 0;
+  // Has the whole client area, buttons included, painted again from the surface.
+  virtual void Repaint() = 0;
+  // The font that DrawText uses from now on. False when the window system
+  // has no raster face of the font's name: the framework then draws the text
+  // itself, in its own bitmap face, where it has one (bitmap_face.h).
+  virtual bool SetTextFont(const TFont& font) = 0;
+  // Draws text into the surface with its cell's top-left corner at (x, y),
+  // leaving the cell's background as it was; returns the cell.
+  virtual Rect DrawText(int x, int y, std::string_view text, TColor color) = 0;
+
+  // For the test probe (test_probe.h) only.
+  struct Traits {
+    bool resizable = false;
+    bool minimizeBox = false;
+    bool maximizeBox = false;
+  };
+  virtual Traits GetTraits() const = 0;
+  // The client area as it is shown, buttons included, 24-bit.
+  virtual TBitmap Snapshot() = 0;
+  // Queue input as the window system delivers it; safe from any thread.
+  virtual void PostClick(std::size_t button) = 0;
+  virtual void PostCloseBox() = 0;
+  virtual int CaptionTextWidth(std::size_t button) const = 0;
+  virtual bool ButtonFocused(std::size_t button) const = 0;
+};
+
+// The window system: one per process, reached through ThePlatform().
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Connects to the window system. Returns "" once connected, else what is
+  // missing, naming the environment the window system would have used.
+  virtual std::string OpenDisplay() = 0;
+  virtual bool DisplayOpen() const = 0;
+  // Lets go of the window system; every window must be gone.
+  virtual void CloseDisplay() = 0;
+
+  virtual std::unique_ptr<Window> CreateWindow(const WindowSpec& spec) = 0;
+
+  // Handles every pending event and returns. False when the window system
+  // asked the program to quit.
+  virtual bool PumpEvents() = 0;
+  // Waits until there is an event, then handles what is pending; as PumpEvents.
+  virtual bool WaitEvents() = 0;
+  virtual void Sleep(unsigned milliseconds) = 0;
+  // A modal error message; `owner` may be null.
+  virtual void ShowMessage(Window* owner, std::string_view title, std::string_view text) = 0;
+};
+
+// The backend linked into the program.
+Platform& ThePlatform();
+
+}  // namespace framework::platform

@@ -1,0 +1,35 @@
+// What tests (and benchmarks and the screenshot tool) need of the framework
+// beyond what a program uses: input as the window system delivers it, the
+// window as it is shown, and a message loop that can be run again.
+#pragma once
+
+#include "framework/forms.h"
+
+namespace framework {
+
+class TestProbe {
+ public:
+  // Queue a click, or a press of the title bar's close box, as the window
+  // system would deliver it: it is handled by the next ProcessMessages (or
+  // the running message loop). Safe from any thread, as a user's clicks
+  // arrive whatever the program is doing.
+  static void PostClick(TButton& button);
+  static void PostCloseBox(TForm& form);
+
+  // The client area as it is shown (background, picture, text and buttons),
+  // 24-bit, one pixel per logical pixel.
+  static TBitmap ClientImage(TForm& form);
+  // True when the window has a minimize or maximize box or can be resized.
+  static bool Resizable(const TForm& form);
+  static bool HasMinimizeBox(const TForm& form);
+  static bool HasMaximizeBox(const TForm& form);
+
+  // The width the caption needs in the button's font, in logical pixels.
+  static int CaptionTextWidth(const TButton& button);
+  static bool Focused(const TButton& button);
+
+  // Clears a previous Terminate, so a test can run the loop again.
+  static void ResetTerminated(TApplication& application);
+};
+
+}  // namespace framework
