@@ -51,6 +51,15 @@ test-win32 test-win64:
 clean:
 	rm -rf build
 
+# The page: build/web/ is a static folder any web server can serve as it is.
+.PHONY: web serve-web
+web: deps
+	cmake --preset web
+	cmake --build --preset web
+
+serve-web: web
+	node tests/web/serve.mjs build/web $${PORT:-8080}
+
 .PHONY: package format check-format tidy icons gif
 
 package: build
