@@ -17,7 +17,7 @@ run: build
 # TUMBRIX_SKIP_WIN32=1 leaves out the Windows builds, as it does their tools.
 # A machine that cannot run 32-bit code still builds the 32-bit program; its
 # tests are reported skipped, and the reason is repeated here at the end.
-test: deps check-format test-default test-sanitize $(if $(filter 1,$(TUMBRIX_SKIP_WIN32)),,test-win32 test-win64)
+test: deps check-format test-default test-sanitize test-web $(if $(filter 1,$(TUMBRIX_SKIP_WIN32)),,test-win32 test-win64)
 ifneq ($(TUMBRIX_SKIP_WIN32),1)
 	@reason=$$(scripts/wine-run.sh --can-run win32) || \
 	  echo "Skipped: the 32-bit Windows build's tests under Wine: $$reason."
@@ -59,6 +59,13 @@ web: deps
 
 serve-web: web
 	node tests/web/serve.mjs build/web $${PORT:-8080}
+
+# The page's tests: the core under node, the page in headless Chromium.
+.PHONY: test-web
+test-web:
+	cmake --preset web
+	cmake --build --preset web
+	ctest --preset web
 
 .PHONY: package format check-format tidy icons gif
 

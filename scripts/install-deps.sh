@@ -12,7 +12,10 @@ want=(
   clang-tidy librsvg2-bin dpkg-dev
   jq libx11-dev libxcb1-dev libxcb-shm0-dev
   lintian appstream man-db
+  emscripten chromium
 )
+# The page's tests drive Chromium from node; a Node.js from elsewhere brings its own npm.
+command -v npm >/dev/null || want+=(npm)
 i386=()
 if [[ "${TUMBRIX_SKIP_WIN32:-}" != 1 ]]; then
   # Wine's X11 driver loads the X extension libraries it finds; without
@@ -47,4 +50,12 @@ if [[ ${#need[@]} -gt 0 || -v updated ]]; then
   if [[ ${#need[@]} -gt 0 ]]; then
     "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${need[@]}"
   fi
+fi
+
+# The browser tests' driver, as tests/web/package-lock.json pins it; it never
+# downloads a browser of its own.
+web_tests="$(dirname "$0")/../tests/web"
+if [[ ! -d $web_tests/node_modules/puppeteer-core ||
+      $web_tests/package-lock.json -nt $web_tests/node_modules/.package-lock.json ]]; then
+  npm ci --prefix "$web_tests" --no-audit --no-fund --loglevel=error
 fi

@@ -151,6 +151,8 @@ mergeInto(LibraryManager.library, {
       }
     }
     w.context.putImageData(image, 0, 0, left, top, width, height);
+    // How many times the page was drawn: tests and benchmarks wait on it.
+    Module['tumbrixPuts'] = (Module['tumbrixPuts'] || 0) + 1;
   },
 
   tumbrix_web_caption_width__deps: ['$TumbrixWeb'],

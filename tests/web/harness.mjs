@@ -22,13 +22,14 @@ const types = {
 
 // Serves `root` as a static folder; resolves to {url, close}. Port 0 lets
 // the system pick a free one.
-export function serve(root, port = 0, host = '127.0.0.1') {
+export function serve(folder, port = 0, host = '127.0.0.1') {
+  const root = path.resolve(folder);
   const server = http.createServer(async (request, response) => {
     const url = new URL(request.url, 'http://localhost');
     let name = decodeURIComponent(url.pathname);
     if (name.endsWith('/')) name += 'index.html';
     const file = path.join(root, path.normalize(name));
-    if (!file.startsWith(path.resolve(root))) {
+    if (!file.startsWith(root + path.sep)) {
       response.writeHead(403).end();
       return;
     }
@@ -76,6 +77,8 @@ export async function launch(extraArgs = []) {
       '--disable-background-networking',
       '--disable-component-update',
       '--disable-sync',
+      // Screenshots keep the page's own colours.
+      '--force-color-profile=srgb',
       ...extraArgs,
     ],
   });
