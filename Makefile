@@ -60,6 +60,11 @@ web: deps
 serve-web: web
 	node tests/web/serve.mjs build/web $${PORT:-8080}
 
+# The page measured in headless Chromium; writes its table into README.md.
+.PHONY: bench-web
+bench-web: web
+	node bench/web_bench.mjs build/web
+
 # The page's tests: the core under node, the page in headless Chromium.
 .PHONY: test-web
 test-web:

@@ -74,14 +74,14 @@ mergeInto(LibraryManager.library, {
     frame.appendChild(client);
     TumbrixWeb.host().appendChild(frame);
 
-    var context = canvas.getContext('2d', {alpha: false});
+    // Drawn only by putting pixels: a canvas in memory, not on the GPU, takes
+    // them without an upload each time.
+    var context = canvas.getContext('2d', {alpha: false, willReadFrequently: true});
     TumbrixWeb.windows[id] = {
       frame: frame,
       client: client,
       context: context,
-      // Made once: every frame is converted into it and put from it.
-      image: context.createImageData(width, height),
-      pixels: null,
+      images: {},
       buttons: {},
     };
     return id;
@@ -138,19 +138,25 @@ mergeInto(LibraryManager.library, {
   tumbrix_web_put: function(id, bits, pitch, left, top, width, height) {
     var w = TumbrixWeb.windows[id];
     if (!w || width <= 0 || height <= 0) return;
-    var image = w.image;
-    if (!w.pixels) w.pixels = new Uint32Array(image.data.buffer);
-    var to = w.pixels;
-    var stride = image.width;
+    // One image per size of rectangle, made when first needed: the picture's
+    // every frame, a label's at a time.
+    var key = width + 'x' + height;
+    var image = w.images[key];
+    if (!image) {
+      image = w.context.createImageData(width, height);
+      image.words = new Uint32Array(image.data.buffer);
+      w.images[key] = image;
+    }
+    var to = image.words;
+    var at = 0;
     for (var y = top; y < top + height; ++y) {
-      var from = (bits + y * pitch) >> 2;
-      var row = y * stride;
-      for (var x = left; x < left + width; ++x) {
+      var from = ((bits + y * pitch) >> 2) + left;
+      for (var x = 0; x < width; ++x) {
         var v = HEAPU32[from + x];
-        to[row + x] = 0xff000000 | ((v & 0xff) << 16) | (v & 0xff00) | ((v >>> 16) & 0xff);
+        to[at++] = 0xff000000 | ((v & 0xff) << 16) | (v & 0xff00) | ((v >>> 16) & 0xff);
       }
     }
-    w.context.putImageData(image, 0, 0, left, top, width, height);
+    w.context.putImageData(image, left, top);
     // How many times the page was drawn: tests and benchmarks wait on it.
     Module['tumbrixPuts'] = (Module['tumbrixPuts'] || 0) + 1;
   },
@@ -175,6 +181,8 @@ mergeInto(LibraryManager.library, {
   // Called only with the queue empty. Asyncify calls it again, with the
   // event queued, when the program resumes: it must go the same way then.
   tumbrix_web_wait_event: function() {
+    // When the loop last went idle: benchmarks time a run's end by it.
+    if (Asyncify.state === Asyncify.State.Normal) Module['tumbrixIdleSince'] = performance.now();
     return Asyncify.handleSleep(function(wakeUp) { TumbrixWeb.waiting = wakeUp; });
   },
 
