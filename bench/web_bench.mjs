@@ -95,7 +95,7 @@ const table = `| Measure | Tumbrix | Measured against, in the same page | Ratio 
 | Main thread busy per frame | ${perFrame.toFixed(0)} µs | a bare 5 ms sleep: ${perSleep.toFixed(0)} µs | | | |
 | The whole page, gzipped | ${kb(gzipped)} | ${kb(raw)} as built (${parts.join(', ')}) | | < 100 KB | ${verdict(gzipped < 100 * 1024)} |
 
-Measured by \`make bench-web\` on ${date}: ${os.cpus().length} cores (${cpu}), Chromium ${chromium.replace(/^HeadlessChrome\//, '')}
+Measured by \`make bench-web\` on ${date}: ${os.cpus().length} cores (${cpu}), Chromium ${chromium.replace(/^(Headless)?Chrome\//, '')}
 headless, medians of ${reps} runs alternating with ${reps} chains of bare sleeps in the same page. The run
 is timed from Start's click event to the program's loop waiting for events again; busy time is the
 renderer main thread's task time (the DevTools \`TaskDuration\` metric) over the run, per frame. Sizes
