@@ -1,49 +1,53 @@
-# One short command for each job; each installs what it needs first.
-.PHONY: deps build run test test-default test-sanitize clean
+# One short command for each job; each installs what it needs first
+# (scripts/install-deps.sh, one list per job).
+.PHONY: build run test test-default test-sanitize clean package
 
 # In CI, warnings are errors.
 export TUMBRIX_WERROR ?= $(if $(CI),ON,OFF)
 
-deps:
-	@scripts/install-deps.sh
+.PHONY: deps-build deps-test deps-windows deps-bench deps-pictures deps-tidy deps-web
+deps-build deps-test deps-windows deps-bench deps-pictures deps-tidy deps-web:
+	@scripts/install-deps.sh $(@:deps-%=%)
 
-build: deps
-	cmake --preset default
-	cmake --build --preset default
+# The program alone: the tests and their tools are for `make test`.
+build: deps-build
+	cmake --preset default -DBUILD_TESTING=OFF
+	cmake --build --preset default --target tumbrix
 
 run: build
 	build/default/tumbrix
 
+package: deps-build
+	cmake --preset default -DBUILD_TESTING=OFF
+	cmake --build --preset default --target tumbrix tumbrix_documents
+	cpack --preset default
+
 # TUMBRIX_SKIP_WIN32=1 leaves out the Windows builds, as it does their tools.
 # A machine that cannot run 32-bit code still builds the 32-bit program; its
 # tests are reported skipped, and the reason is repeated here at the end.
-test: deps check-format test-default test-sanitize test-web $(if $(filter 1,$(TUMBRIX_SKIP_WIN32)),,test-win32 test-win64)
+WINDOWS_TESTS = $(if $(filter 1,$(TUMBRIX_SKIP_WIN32)),,test-win32 test-win64)
+test: check-format test-default test-sanitize test-web $(WINDOWS_TESTS)
 ifneq ($(TUMBRIX_SKIP_WIN32),1)
 	@reason=$$(scripts/wine-run.sh --can-run win32) || \
 	  echo "Skipped: the 32-bit Windows build's tests under Wine: $$reason."
 endif
 
-test-default:
-	cmake --preset default
-	cmake --build --preset default
-	ctest --preset default
-
-test-sanitize:
-	cmake --preset sanitize
-	cmake --build --preset sanitize
-	ctest --preset sanitize
+test-default test-sanitize: deps-test
+	cmake --preset $(@:test-%=%) -DBUILD_TESTING=ON
+	cmake --build --preset $(@:test-%=%)
+	ctest --preset $(@:test-%=%)
 
 # The Windows builds, build/win32/tumbrix.exe (32-bit) and build/win64/tumbrix.exe
 # (64-bit), each packed as a zip; their tests run under Wine.
 .PHONY: windows win32 win64 test-win32 test-win64
 windows: win32 win64
 
-win32 win64: deps
+win32 win64: deps-windows
 	cmake --preset $@
 	cmake --build --preset $@
 	cpack --preset $@
 
-test-win32 test-win64:
+test-win32 test-win64: deps-test
 	cmake --preset $(@:test-%=%)
 	cmake --build --preset $(@:test-%=%)
 	ctest --preset $(@:test-%=%)
@@ -52,30 +56,25 @@ clean:
 	rm -rf build
 
 # The page: build/web/ is a static folder any web server can serve as it is.
-.PHONY: web serve-web
-web: deps
-	cmake --preset web
-	cmake --build --preset web
+.PHONY: web serve-web test-web bench-web
+web: deps-web
+	cmake --preset web -DBUILD_TESTING=OFF
+	cmake --build --preset web --target tumbrix
 
 serve-web: web
 	node tests/web/serve.mjs build/web $${PORT:-8080}
 
-# The page measured in headless Chromium; writes its table into README.md.
-.PHONY: bench-web
-bench-web: web
-	node bench/web_bench.mjs build/web
-
 # The page's tests: the core under node, the page in headless Chromium.
-.PHONY: test-web
-test-web:
-	cmake --preset web
+test-web: deps-test
+	cmake --preset web -DBUILD_TESTING=ON
 	cmake --build --preset web
 	ctest --preset web
 
-.PHONY: package format check-format tidy icons gif
+# The page measured in headless Chromium; writes its table into README.md.
+bench-web: web
+	node bench/web_bench.mjs build/web
 
-package: build
-	cpack --preset default
+.PHONY: format check-format tidy icons gif
 
 # Every C++ source and header of ours, wherever it sits.
 CXX_SOURCES = $(shell find $(wildcard core framework app tests bench tools) -name '*.cpp' -o -name '*.h')
@@ -83,26 +82,28 @@ CXX_SOURCES = $(shell find $(wildcard core framework app tests bench tools) -nam
 format:
 	clang-format -i $(CXX_SOURCES)
 
-check-format:
+check-format: deps-test
 	clang-format --dry-run --Werror $(CXX_SOURCES)
 
-tidy: build
+tidy: deps-tidy
+	cmake --preset default
+	cmake --build --preset default
 	run-clang-tidy -quiet -p build/default '$(CURDIR)/(core|framework|app|tests|bench|tools)/'
 
-icons:
+icons: deps-pictures
 	scripts/make-icons.sh
 
-gif: deps
+gif: deps-pictures
 	scripts/make-gif.sh
 
 .PHONY: screenshots
-screenshots: deps
+screenshots: deps-pictures
 	scripts/make-screenshots.sh
 
 # Measures Tumbrix against its physical limits on a virtual X server, prints the
 # ratios and writes them into README.md's Performance section.
 .PHONY: bench
-bench: deps
+bench: deps-bench
 	cmake --preset bench
 	cmake --build --preset bench
 	bench/run.sh build/bench

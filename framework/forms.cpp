@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
+#include "framework/bitmap_face.h"
 #include "framework/pixels.h"
 #include "framework/platform.h"
 
@@ -219,13 +221,25 @@ void TCanvas::Draw(int x, int y, const TBitmap& bitmap) {
 void TCanvas::TextOut(int x, int y, std::string_view text) {
   platform::Window& window = *form_.window_;
   if (!windowFontSet_ || windowFont_.Name != Font.Name || windowFont_.Size != Font.Size) {
-    window.SetTextFont(Font);
+    windowFontIsRaster_ = window.SetTextFont(Font);
     windowFont_ = Font;
     windowFontSet_ = true;
   }
-  window.LockSurface();
-  const platform::Rect cell =
-      Clip(window.DrawText(x, y, text, Font.Color), form_.ClientWidth(), form_.ClientHeight());
+  const platform::Surface surface = window.LockSurface();
+  // Without a raster face of the font's name, the framework's bitmap face
+  // stands in: the same pixels on every platform, nothing smoothed.
+  const std::optional<BitmapFace> face = windowFontIsRaster_ ? std::nullopt : StandInFaceFor(Font);
+  platform::Rect cell;
+  if (face) {
+    const int bytesPerPixel = surface.layout == platform::PixelLayout::Bgr24 ? 3 : 4;
+    face->Draw({surface.bits, static_cast<std::ptrdiff_t>(surface.pitch), surface.width,
+                surface.height, bytesPerPixel},
+               x, y, text, Font.Color);
+    cell = {x, y, face->TextWidth(text), face->TextHeight()};
+  } else {
+    cell = window.DrawText(x, y, text, Font.Color);
+  }
+  cell = Clip(cell, form_.ClientWidth(), form_.ClientHeight());
   if (!cell.Empty()) window.PutOnScreen(cell);
 }
 

@@ -74,6 +74,7 @@ class TCanvas {
   // The font the window draws text with, made again only when Font changes.
   TFont windowFont_;
   bool windowFontSet_ = false;
+  bool windowFontIsRaster_ = false;
 };
 
 struct TButtonLayout {

@@ -82,8 +82,10 @@ class Window {
   virtual void PutOnScreen(Rect rect) = 0;
   // Has the whole client area, buttons included, painted again from the surface.
   virtual void Repaint() = 0;
-  // The font that DrawText uses from now on.
-  virtual void SetTextFont(const TFont& font) = 0;
+  // The font that DrawText uses from now on. False when the window system
+  // has no raster face of the font's name: the framework then draws the text
+  // itself, in its own bitmap face, where it has one (bitmap_face.h).
+  virtual bool SetTextFont(const TFont& font) = 0;
   // Draws text into the surface with its cell's top-left corner at (x, y),
   // leaving the cell's background as it was; returns the cell.
   virtual Rect DrawText(int x, int y, std::string_view text, TColor color) = 0;

@@ -1,32 +1,74 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing Tumbrix needs on Debian 12,
-# and only what is missing. Runs as root, or through sudo.
+# Installs what a job needs on Debian 12, and only what is missing. Runs as
+# root, or through sudo.
+#
+#   scripts/install-deps.sh JOB...
+#
+#   build     build and run the Linux program, and pack its .deb
+#   test      every test: the Linux builds, the package checks and, unless
+#             TUMBRIX_SKIP_WIN32=1, the Windows builds under Wine
+#   windows   cross-compile the Windows builds
+#   bench     the benchmarks
+#   pictures  the README's screenshots, animation and icons
+#   tidy      clang-tidy
+#   web       build the web page and run its tests in headless Chromium
 set -euo pipefail
 
-want=(
-  cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-qpa-plugins
-  libgtest-dev googletest libbenchmark-dev valgrind
-  xvfb xauth xdotool x11-apps imagemagick fonts-dejavu-core
-  clang-format desktop-file-utils
-  clang-tidy librsvg2-bin dpkg-dev
-  jq libx11-dev libxcb1-dev libxcb-shm0-dev
-  lintian appstream man-db
-  emscripten chromium
-)
-# The page's tests drive Chromium from node; a Node.js from elsewhere brings its own npm.
-command -v npm >/dev/null || want+=(npm)
-i386=()
-if [[ "${TUMBRIX_SKIP_WIN32:-}" != 1 ]]; then
-  # Wine's X11 driver loads the X extension libraries it finds; without
-  # recommends they must be named, for the 64-bit Wine and the 32-bit one.
-  wine_x=(libxrender1 libxrandr2 libxi6 libxcursor1 libxinerama1 libxcomposite1 libxfixes3 libxxf86vm1)
-  want+=(g++-mingw-w64-i686 mingw-w64-i686-dev g++-mingw-w64-x86-64 mingw-w64-x86-64-dev
-    wine wine64 fonts-wine "${wine_x[@]}")
-  # The 32-bit Wine installs everywhere, even where the kernel cannot run it
-  # (the tests then say so).
-  i386=(wine32 "${wine_x[@]/%/:i386}")
+build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins fonts-dejavu-core
+  libx11-dev libxcb1-dev libxcb-shm0-dev dpkg-dev)
+# A virtual X server and the means to click on it and look at it.
+screen=(xvfb xauth xdotool x11-apps imagemagick)
+windows=(g++-mingw-w64-i686 mingw-w64-i686-dev g++-mingw-w64-x86-64 mingw-w64-x86-64-dev googletest)
+# Wine's X11 driver loads the X extension libraries it finds; without
+# recommends they must be named, for the 64-bit Wine and the 32-bit one.
+wine_x=(libxrender1 libxrandr2 libxi6 libxcursor1 libxinerama1 libxcomposite1 libxfixes3 libxxf86vm1)
+wine=(wine wine64 fonts-wine "${wine_x[@]}")
+# The 32-bit Wine installs everywhere, even where the kernel cannot run it
+# (the tests then say so).
+wine_i386=(wine32 "${wine_x[@]/%/:i386}")
+# xfonts-base: the face the sheet's labels are drawn in, to check our table against.
+test=(libgtest-dev googletest valgrind clang-format desktop-file-utils lintian appstream man-db xfonts-base)
+bench=(libbenchmark-dev jq)
+pictures=(librsvg2-bin)
+tidy=(clang-tidy)
+# Debian's Emscripten, and Debian's Chromium for the page's tests, driven from
+# Node.js (a Node.js from elsewhere brings its own npm).
+web=(emscripten chromium nodejs)
+command -v npm >/dev/null || web+=(npm)
+
+if [[ $# -eq 0 ]]; then
+  echo "usage: $0 build|test|windows|bench|pictures|tidy|web..." >&2
+  exit 2
 fi
+
+want=()
+i386=()
+node_tests=
+for job in "$@"; do
+  case $job in
+    build) want+=("${build[@]}") ;;
+    test)
+      want+=("${build[@]}" "${screen[@]}" "${test[@]}" "${web[@]}")
+      node_tests=1
+      if [[ ${TUMBRIX_SKIP_WIN32:-} != 1 ]]; then
+        want+=("${windows[@]}" "${wine[@]}")
+        i386+=("${wine_i386[@]}")
+      fi
+      ;;
+    windows) want+=("${windows[@]}") ;;
+    bench) want+=("${build[@]}" "${screen[@]}" "${bench[@]}") ;;
+    pictures) want+=("${build[@]}" "${screen[@]}" "${pictures[@]}") ;;
+    tidy) want+=("${build[@]}" "${test[@]}" "${tidy[@]}") ;;
+    web)
+      want+=(cmake ninja-build "${web[@]}")
+      node_tests=1
+      ;;
+    *)
+      echo "$0: no job '$job'" >&2
+      exit 2
+      ;;
+  esac
+done
 
 sudo_cmd=()
 if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
@@ -38,24 +80,40 @@ missing() {
   done
 }
 
+# Two jobs started at once (make -j) install one after the other.
+mkdir -p "$(dirname "$0")/../build"
+exec {lock}>"$(dirname "$0")/../build/.install-deps.lock"
+flock "$lock"
+
 if [[ ${#i386[@]} -gt 0 ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
   "${sudo_cmd[@]}" dpkg --add-architecture i386
   updated=
 fi
-
-need=($(missing "${want[@]}" "${i386[@]}"))
+need=($(missing "${want[@]}" "${i386[@]}" | sort -u))
 if [[ ${#need[@]} -gt 0 || -v updated ]]; then
-  echo "Installing: ${need[*]:-nothing new (package lists changed)}"
-  "${sudo_cmd[@]}" apt-get update -q
-  if [[ ${#need[@]} -gt 0 ]]; then
-    "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${need[@]}"
+  # apt's thousand lines go to a log; the terminal gets what is going on,
+  # and the log's end if it fails.
+  log=$(dirname "$0")/../build/install-deps.log
+  echo "Installing ${#need[@]} packages and what they need, for: $* (a few minutes the first time; log: build/install-deps.log)"
+  echo "  ${need[*]}"
+  if ! {
+    "${sudo_cmd[@]}" apt-get update -q &&
+      if [[ ${#need[@]} -gt 0 ]]; then
+        # sudo starts a clean environment: the front end is set inside it.
+        "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive \
+          apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends "${need[@]}"
+      fi
+  } >"$log" 2>&1; then
+    tail -n 20 "$log" >&2
+    echo "install-deps: installing failed; the whole log is in build/install-deps.log" >&2
+    exit 1
   fi
 fi
 
 # The browser tests' driver, as tests/web/package-lock.json pins it; it never
 # downloads a browser of its own.
-web_tests="$(dirname "$0")/../tests/web"
-if [[ ! -d $web_tests/node_modules/puppeteer-core ||
-      $web_tests/package-lock.json -nt $web_tests/node_modules/.package-lock.json ]]; then
+web_tests=$(dirname "$0")/../tests/web
+if [[ -n $node_tests && (! -d $web_tests/node_modules/puppeteer-core ||
+  $web_tests/package-lock.json -nt $web_tests/node_modules/.package-lock.json) ]]; then
   npm ci --prefix "$web_tests" --no-audit --no-fund --loglevel=error
 fi

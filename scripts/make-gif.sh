@@ -12,7 +12,7 @@ final_delay=300
 
 # Only the tool is built, so a half-finished window backend does not matter.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DTUMBRIX_BUILD_TOOLS=ON -DTUMBRIX_BUILD_TESTS=OFF >/dev/null
+  -DTUMBRIX_BUILD_TOOLS=ON -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" --target frames_to_ppm
 
 frames=$(mktemp -d)

@@ -136,7 +136,7 @@ if [[ -n ${TUMBRIX_WINE_DISPLAY:-} ]]; then
   export DISPLAY=$TUMBRIX_WINE_DISPLAY
 elif [[ -z ${TUMBRIX_WINE_XVFB:-} ]]; then
   # A fresh screen per run: nothing else on it, the same size everywhere.
-  TUMBRIX_WINE_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$@"
+  TUMBRIX_WINE_XVFB=1 exec "$repo/scripts/with-xvfb.sh" -screen 0 1280x1024x24 -- "$0" "$@"
 fi
 
 # `wine`, `wine-stable` (which wineboot calls) and `wineserver` for this

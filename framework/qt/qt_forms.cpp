@@ -158,8 +158,6 @@ void QuietWhileConnecting(QtMsgType type, const QMessageLogContext& context,
 
 constexpr int kCaptionMargin = 8;
 
-class QtWindow;
-
 class FormWidget final : public QWidget {
  public:
   FormWidget(const QImage& surface, WindowEvents& events) : surface_(surface), events_(events) {}
@@ -283,7 +281,13 @@ class QtWindow final : public Window {
 
   void Repaint() override { widget_.update(); }
 
-  void SetTextFont(const TFont& font) override { textFont_ = ToQFont(font); }
+  // No platform of the toolkit has a raster "Terminal"; other faces stand in
+  // for the Windows ones, and canvas text is never smoothed, as on Windows.
+  bool SetTextFont(const TFont& font) override {
+    textFont_ = ToQFont(font);
+    textFont_.setStyleStrategy(QFont::NoAntialias);
+    return false;
+  }
 
   Rect DrawText(int x, int y, std::string_view text, TColor color) override {
     const QString qtext = ToQString(text);

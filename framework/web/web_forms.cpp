@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -108,18 +107,19 @@ class WebWindow final : public Window {
 
   void Repaint() override { PutOnScreen({0, 0, width_, height_}); }
 
-  void SetTextFont(const TFont& font) override {
-    face_ = StandInFaceFor(font);
-    // A face the page has no crisp pixels for: the bitmap face at the font's size.
-    if (!face_) face_ = BitmapFace(std::max(1, font.PixelHeight() / 11));
+  // A page has no raster faces: the framework draws "Terminal" in its own
+  // bitmap face. Any other font is drawn here in that face too, enlarged to
+  // about the font's size, since canvas text would be smoothed.
+  bool SetTextFont(const TFont& font) override {
+    face_ = BitmapFace(std::max(1, font.PixelHeight() / 8));
+    return false;
   }
 
   Rect DrawText(int x, int y, std::string_view text, TColor color) override {
-    if (!face_) face_ = BitmapFace(1);
     const PixelRows rows{reinterpret_cast<std::uint8_t*>(pixels_.data()),
                          static_cast<std::ptrdiff_t>(Pitch()), width_, height_, 4};
-    face_->Draw(rows, x, y, text, color);
-    return {x, y, face_->TextWidth(text), face_->TextHeight()};
+    face_.Draw(rows, x, y, text, color);
+    return {x, y, face_.TextWidth(text), face_.TextHeight()};
   }
 
   Traits GetTraits() const override { return {}; }
@@ -161,7 +161,7 @@ class WebWindow final : public Window {
   int width_;
   int height_;
   std::vector<std::uint32_t> pixels_;  // the retained surface, 0xffRRGGBB words
-  std::optional<BitmapFace> face_;
+  BitmapFace face_;
 };
 
 // Hands one queued event to its window; false when there was none.

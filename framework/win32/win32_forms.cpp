@@ -41,7 +41,8 @@ std::wstring Widen(std::string_view text) {
 }
 
 // The program's fonts are raster fonts on Windows, drawn without smoothing;
-// where one is missing (Debian's Wine has no Terminal) its stand-in is drawn the same way.
+// a system without "Terminal" (Debian's Wine has none) gets the framework's
+// bitmap face for it instead.
 HFONT CreateFontFor(const TFont& font) {
   return CreateFontW(-font.PixelHeight(), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY,
@@ -133,13 +134,20 @@ class Win32Window final : public Window {
 
   void Repaint() override { InvalidateRect(hwnd_, nullptr, FALSE); }
 
-  void SetTextFont(const TFont& font) override {
+  bool SetTextFont(const TFont& font) override {
     HFONT created = CreateFontFor(font);
     if (created == nullptr) ThrowLastError("Cannot create the font");
     HGDIOBJ previous = SelectObject(surfaceDC_, created);
     if (initialFont_ == nullptr) initialFont_ = previous;
     if (textFont_ != nullptr) DeleteObject(textFont_);
     textFont_ = created;
+    // The font mapper hands out a stand-in for a face it lacks.
+    wchar_t face[LF_FACESIZE] = {};
+    TEXTMETRICW metrics{};
+    GetTextFaceW(surfaceDC_, LF_FACESIZE, face);
+    GetTextMetricsW(surfaceDC_, &metrics);
+    return lstrcmpiW(face, Widen(font.Name).c_str()) == 0 &&
+           (metrics.tmPitchAndFamily & (TMPF_VECTOR | TMPF_TRUETYPE)) == 0;
   }
 
   Rect DrawText(int x, int y, std::string_view text, TColor color) override {

@@ -18,7 +18,7 @@ if [[ $platform == wine && -z ${TUMBRIX_WINE_ACTIVE:-} ]]; then
 fi
 if [[ $platform == linux && -z ${TUMBRIX_XVFB_ACTIVE:-} ]]; then
   # A screen of our own, large enough for the window at twice its size.
-  TUMBRIX_XVFB_ACTIVE=1 exec xvfb-run -a -s "-screen 0 1600x1200x24" "$0" "$@"
+  TUMBRIX_XVFB_ACTIVE=1 exec "$(dirname "$0")/../../scripts/with-xvfb.sh" -screen 0 1600x1200x24 -- "$0" "$@"
 fi
 
 exe=$2
@@ -37,9 +37,13 @@ trap cleanup EXIT
 
 fail() {
   echo "FAIL: $*" >&2
-  import -window root "$work/screen.png" 2>/dev/null &&
-    cp "$work/screen.png" "${TMPDIR:-/tmp}/tumbrix-$platform-e2e-failure.png" &&
-    echo "screen at the failure: ${TMPDIR:-/tmp}/tumbrix-$platform-e2e-failure.png" >&2
+  local shot
+  shot=$(mktemp "${TMPDIR:-/tmp}/tumbrix-$platform-e2e-failure-XXXXXX.png")
+  if import -window root "$shot" 2>/dev/null; then
+    echo "screen at the failure: $shot" >&2
+  else
+    rm -f "$shot"
+  fi
   exit 1
 }
 # shellcheck source=program.sh

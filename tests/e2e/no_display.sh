@@ -1,38 +1,55 @@
 #!/usr/bin/env bash
-# Without a display the program says so in one clear line and exits with a
-# failure status: no toolkit abort, no core dump.
+# Without a display the program says so in one clear line, naming what it
+# missed, and exits with a failure status: no toolkit abort, no core dump.
 #
 #   tests/e2e/no_display.sh TUMBRIX
 set -uo pipefail
 
 program=$1
 failures=0
+# No compositor's socket in here, whatever the machine runs.
+runtime=$(mktemp -d)
+trap 'rm -rf "$runtime"' EXIT
 
+# check WHAT NAMED NOT_NAMED COMMAND...: NAMED must be in the line, NOT_NAMED
+# (a pattern, or "" for none) must not.
 check() {
-  local what=$1
-  shift
+  local what=$1 named=$2 not_named=$3
+  shift 3
   local output status
   output=$("$@" 2>&1 </dev/null)
   status=$?
-  if [[ $status -ne 1 ]]; then
-    echo "FAIL ($what): exit status $status, expected 1"
-    failures=$((failures + 1))
-  fi
-  if ! grep -q '^tumbrix: .*display' <<<"$output" || ! grep -q 'xvfb-run' <<<"$output"; then
-    echo "FAIL ($what): no clear line about the display and how to run it; got:"
+  local bad=()
+  [[ $status -eq 1 ]] || bad+=("exit status $status, expected 1")
+  [[ $(wc -l <<<"$output") -eq 1 ]] || bad+=("not one line")
+  grep -q '^tumbrix: .*display' <<<"$output" && grep -q 'xvfb-run' <<<"$output" ||
+    bad+=("no clear line about the display and how to run it")
+  grep -qF "$named" <<<"$output" || bad+=("$named not named")
+  [[ -z $not_named ]] || ! grep -qE "$not_named" <<<"$output" || bad+=("names $not_named")
+  grep -qiE 'abort|core dumped|qt\.qpa|platform plugin' <<<"$output" && bad+=("toolkit noise or an abort")
+  if [[ ${#bad[@]} -gt 0 ]]; then
+    echo "FAIL ($what): $(IFS=';'; echo "${bad[*]}"); got:"
     echo "$output"
     failures=$((failures + 1))
+  else
+    echo "ok ($what): $output"
   fi
-  if grep -qiE 'abort|core dumped|qt\.qpa|platform plugin' <<<"$output"; then
-    echo "FAIL ($what): toolkit noise or an abort; got:"
-    echo "$output"
-    failures=$((failures + 1))
-  fi
-  [[ $status -eq 1 ]] && echo "ok ($what): $(head -n 1 <<<"$output")"
 }
 
-check "DISPLAY unset" env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program"
-# A display that is set but cannot be reached.
-check "DISPLAY unreachable" env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:987 "$program"
+base=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_SESSION_TYPE
+  -u XDG_CURRENT_DESKTOP -u XDG_SESSION_DESKTOP XDG_RUNTIME_DIR="$runtime")
+# A display that is set but cannot be reached: one that was there a moment ago.
+gone=$("$(dirname "$0")/../../scripts/with-xvfb.sh" -- sh -c 'echo "$DISPLAY"')
+
+check "DISPLAY unset" "DISPLAY is not set" "WAYLAND" "${base[@]}" "$program"
+check "DISPLAY unreachable" "DISPLAY=$gone" "WAYLAND" "${base[@]}" DISPLAY="$gone" "$program"
+# A Wayland session: the toolkit would use the compositor, not X.
+check "Wayland session" "WAYLAND_DISPLAY is not set" "(^|[^_])DISPLAY" "${base[@]}" \
+  XDG_SESSION_TYPE=wayland "$program"
+check "WAYLAND_DISPLAY unreachable" "WAYLAND_DISPLAY=wayland-9" "" "${base[@]}" \
+  XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=wayland-9 "$program"
+# Wayland first, X after: both are named.
+check "Wayland, then X" "DISPLAY=$gone" "" "${base[@]}" QT_QPA_PLATFORM="wayland;xcb" \
+  DISPLAY="$gone" "$program"
 
 exit $((failures > 0))

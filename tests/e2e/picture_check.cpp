@@ -6,9 +6,9 @@
 //   picture_check blank     the picture area is all black, as before any run
 //   picture_check frame N   frame N of a run
 //   picture_check sheet [N] the pattern sheet, shown after frame N of a run or
-//                           before any run; where the labels are, only text
-//                           over the bands is looked for, as glyphs depend on
-//                           the fonts at hand
+//                           before any run, its labels in the framework's
+//                           bitmap face (neither Linux nor Wine has a raster
+//                           "Terminal")
 //   picture_check which     prints the number of the run's frame shown
 //
 // Exit status: 0 on a match, 1 on a mismatch (the differences on stderr), 2 on
@@ -28,6 +28,7 @@
 #include "core/drop_run.h"
 #include "core/owned_core.h"
 #include "core/pattern_sheet.h"
+#include "framework/labelled_sheet.h"
 
 namespace {
 
@@ -81,24 +82,10 @@ class Reference {
       tumbrix::FrameStep(i, core_.RowMap, core_.Ptn, core_.TumbrixPtn, *core_.FrameBitmap);
     }
   }
-  void ShowSheet() {
-    SheetOnly window;
-    tumbrix::ShowSheet(core_.state, window);
-  }
+  void ShowSheet() { tumbrix::testing::ShowLabelledSheet(core_.state); }
   TColor Pixel(int x, int y) const { return core_.FrameBitmap->Pixel(x, y); }
 
  private:
-  // The sheet's bands without its labels: those are the screenshot's to show.
-  struct SheetOnly : tumbrix::Window {
-    void Present() override {}
-    void ProcessPendingEvents() override {}
-    void Sleep(unsigned) override {}
-    void SetFontColor(TColor) override {}
-    void SetFontName(std::string_view) override {}
-    void SetFontSize(int) override {}
-    void TextOut(framework::TPoint, std::string_view) override {}
-  };
-
   tumbrix::OwnedCore core_;
 };
 
@@ -107,38 +94,12 @@ std::string Rgb(TColor c) {
          "," + std::to_string(framework::BlueOf(c)) + ")";
 }
 
-bool IsLight(TColor c) {
-  return framework::RedOf(c) >= 224 && framework::GreenOf(c) >= 224 && framework::BlueOf(c) >= 224;
-}
-
-// Where band b's label may have drawn, in picture coordinates: from its left
-// edge to the picture's right edge, a few rows further down than the band.
-struct LabelArea {
-  int left, top, bottom;
-  bool Contains(int x, int y) const { return x >= left && y >= top && y < bottom; }
-};
-
-LabelArea LabelAreaOf(int band) {
-  const tumbrix::SheetLabel label = tumbrix::SheetLabelFor(band);
-  return {label.at.x - tumbrix::PictureOrigin.x - 1, label.at.y - tumbrix::PictureOrigin.y,
-          label.at.y - tumbrix::PictureOrigin.y + tumbrix::SheetBandRows + 5};
-}
-
-bool InAnyLabelArea(int x, int y) {
-  for (int b = 0; b < tumbrix::SheetBands; ++b) {
-    if (LabelAreaOf(b).Contains(x, y)) return true;
-  }
-  return false;
-}
-
-// Counts the pixels that differ outside the label areas (all of them when
-// sheet is false) and reports the first few, naming row and pixel.
+// Counts the pixels that differ and reports the first few, naming row and pixel.
 int CountDifferences(const Screenshot& shot, const Reference& want, const std::string& what,
-                     bool sheet, bool quiet) {
+                     bool quiet) {
   int differences = 0;
   for (int y = 0; y < PictureHeight; ++y) {
     for (int x = 0; x < PictureWidth; ++x) {
-      if (sheet && InAnyLabelArea(x, y)) continue;
       if (shot.Pixel(x, y) == want.Pixel(x, y)) continue;
       if (++differences <= 10 && !quiet) {
         std::fprintf(stderr, "row %d, pixel %d: shown %s, %s has %s\n", y, x,
@@ -148,28 +109,6 @@ int CountDifferences(const Screenshot& shot, const Reference& want, const std::s
   }
   if (!quiet && differences > 10) std::fprintf(stderr, "... %d pixels differ\n", differences);
   return differences;
-}
-
-// Each label is light text drawn over its band, which shows between the glyphs.
-int CountLabelFaults(const Screenshot& shot, const Reference& want) {
-  int faults = 0;
-  for (int b = 0; b < tumbrix::SheetBands; ++b) {
-    const LabelArea area = LabelAreaOf(b);
-    int light = 0;
-    int band = 0;
-    for (int y = area.top; y < area.top + tumbrix::SheetBandRows && y < PictureHeight; ++y) {
-      for (int x = area.left + 1; x < area.left + 25; ++x) {
-        light += IsLight(shot.Pixel(x, y));
-        band += shot.Pixel(x, y) == want.Pixel(x, y);
-      }
-    }
-    if (light == 0 || band == 0) {
-      ++faults;
-      std::fprintf(stderr, "label \"%s\": %s\n", tumbrix::SheetLabelFor(b).text,
-                   light == 0 ? "no light text over band rows" : "its band does not show through");
-    }
-  }
-  return faults;
 }
 
 int Usage() {
@@ -211,7 +150,7 @@ int main(int argc, char** argv) {
   if (mode == "which") {
     for (int i = 0; i < tumbrix::FramesPerRun; ++i) {
       want.PlayTo(i);
-      if (CountDifferences(shot, want, "", false, true) == 0) {
+      if (CountDifferences(shot, want, "", true) == 0) {
         std::printf("%d\n", i);
         return 0;
       }
@@ -229,8 +168,5 @@ int main(int argc, char** argv) {
     want.ShowSheet();
     what = frame >= 0 ? "the sheet after frame " + std::to_string(frame) : "the sheet";
   }
-  const bool sheet = mode == "sheet";
-  const int faults =
-      CountDifferences(shot, want, what, sheet, false) + (sheet ? CountLabelFaults(shot, want) : 0);
-  return faults == 0 ? 0 : 1;
+  return CountDifferences(shot, want, what, false) == 0 ? 0 : 1;
 }

@@ -3,6 +3,11 @@
 #include "core/drop_run.h"
 #include "core/pattern_sheet.h"
 #include "core/scripted_window.h"
+#include "framework/labelled_sheet.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace tumbrix::testing {
 
@@ -47,6 +52,34 @@ framework::TBitmap ReferenceSheet() {
   ShowSheet(c.state, window);
   return *c.FrameBitmap;
 }
+
+framework::TBitmap ReferenceLabelledSheet() {
+  OwnedCore c;
+  ShowLabelledSheet(c.state);
+  return *c.FrameBitmap;
+}
+
+#ifdef _WIN32
+namespace {
+int CALLBACK NoteRasterFace(const LOGFONTW*, const TEXTMETRICW*, DWORD type, LPARAM found) {
+  *reinterpret_cast<bool*>(found) |= (type & RASTER_FONTTYPE) != 0;
+  return 1;
+}
+}  // namespace
+
+bool SystemHasRasterTerminal() {
+  LOGFONTW wanted{};
+  wanted.lfCharSet = DEFAULT_CHARSET;
+  lstrcpyW(wanted.lfFaceName, L"Terminal");
+  bool raster = false;
+  HDC screen = GetDC(nullptr);
+  EnumFontFamiliesExW(screen, &wanted, NoteRasterFace, reinterpret_cast<LPARAM>(&raster), 0);
+  ReleaseDC(nullptr, screen);
+  return raster;
+}
+#else
+bool SystemHasRasterTerminal() { return false; }
+#endif
 
 void MainWindowTest::SetUp() {
   TestProbe::ResetTerminated(*framework::Application);

@@ -49,6 +49,11 @@ const ReferenceRun& Reference();
 
 // The pattern sheet over a given bottom two rows, computed by the core alone.
 framework::TBitmap ReferenceSheet();
+// The same with its labels in the framework's bitmap face, in picture coordinates.
+framework::TBitmap ReferenceLabelledSheet();
+// Whether the window system draws "Terminal" with a raster face of its own
+// rather than the framework's bitmap face: only Windows may have one.
+bool SystemHasRasterTerminal();
 
 class MainWindowTest : public ::testing::Test {
  protected:

@@ -1,3 +1,5 @@
+#include <cstdio>
+#include <set>
 #include <stdexcept>
 
 #include "main_window_fixture.h"
@@ -198,6 +200,44 @@ TEST_F(MainWindowTest, ShowPatternAfterARunKeepsTheLastFramesBottomRows) {
   EXPECT_EQ(Form1->Canvas()->Font.Color, framework::clWhite);
 }
 
+// Pixels in the label boxes that are neither white ink nor one of the
+// picture's own colours: the blur smoothed text leaves over the bands.
+double BlendShare(const TBitmap& client) {
+  const TBitmap sheet = ReferenceSheet();
+  std::set<framework::TColor> own{framework::clBlack};
+  for (int y = 0; y < 126; ++y)
+    for (int x = 0; x < PictureWidth; ++x) own.insert(sheet.Pixel(x, y));
+  int blends = 0;
+  int pixels = 0;
+  for (int b = 0; b < SheetBands; ++b) {
+    const SheetLabel label = SheetLabelFor(b);
+    const int width = b < 10 ? 40 : 70;
+    for (int y = label.at.y; y < label.at.y + SheetBandRows; ++y) {
+      for (int x = label.at.x; x < label.at.x + width; ++x) {
+        const framework::TColor c = client.Pixel(x, y);
+        blends += c != framework::clWhite && own.count(c) == 0;
+        ++pixels;
+      }
+    }
+  }
+  std::printf("label boxes: %d of %d pixels are blends (%.1f %%)\n", blends, pixels,
+              100.0 * blends / pixels);
+  return static_cast<double>(blends) / pixels;
+}
+
+TEST_F(MainWindowTest, SheetLabelsAreCrisp) {
+  TestProbe::PostClick(*Form1->Button4);
+  ASSERT_TRUE(PumpUntil([&] { return draws == 1; }));
+  Application->ProcessMessages();
+  const TBitmap client = TestProbe::ClientImage(*Form1);
+  EXPECT_LE(BlendShare(client), 0.02);
+  // Without a raster face of its own the system shows the framework's bitmap
+  // face, the same pixels on every backend.
+  if (!SystemHasRasterTerminal()) {
+    EXPECT_TRUE(PictureShows(client, ReferenceLabelledSheet(), 0, 125));
+  }
+}
+
 TEST_F(MainWindowTest, PictureSurvivesARepaint) {
   TestProbe::PostClick(*Form1->Button4);
   ASSERT_TRUE(PumpUntil([&] { return draws == 1; }));
@@ -217,6 +257,30 @@ TEST_F(MainWindowTest, AHandlerExceptionIsReportedAndTheProgramCarriesOn) {
   ASSERT_TRUE(PumpUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
   EXPECT_EQ(reported.size(), 2u);
   EXPECT_TRUE(PictureShows(TestProbe::ClientImage(*Form1), Reference().Frame(511), 0, 127));
+}
+
+TEST_F(MainWindowTest, AThrownNonExceptionIsReportedAsAnUnknownError) {
+  Form1->Button4->OnClick = [](framework::TObject*) { throw 42; };
+  TestProbe::PostClick(*Form1->Button4);
+  Application->ProcessMessages();
+  EXPECT_EQ(reported, (std::vector<std::string>{"An unknown error occurred."}));
+}
+
+// The close box's handler is dispatched as a click's is: what it throws is
+// reported, and closing the main form still ends the application.
+TEST_F(MainWindowTest, ACloseHandlerThatThrowsIsReportedAndTheApplicationStillEnds) {
+  Form1->OnClose = [](framework::TObject*) { throw std::runtime_error("close failed"); };
+  TestProbe::PostCloseBox(*Form1);
+  EXPECT_TRUE(PumpUntil([] { return Application->Terminated(); }, std::chrono::seconds(5)));
+  EXPECT_EQ(reported, (std::vector<std::string>{"close failed"}));
+}
+
+TEST_F(MainWindowTest, OnDrawNamesTheFormAsSender) {
+  std::vector<framework::TObject*> senders;
+  Form1->Canvas()->OnDraw = [&](framework::TObject* sender) { senders.push_back(sender); };
+  TestProbe::PostClick(*Form1->Button4);
+  ASSERT_TRUE(PumpUntil([&] { return !senders.empty(); }));
+  EXPECT_EQ(senders, std::vector<framework::TObject*>{Form1});
 }
 
 TEST_F(MainWindowTest, SecondStartDuringARunDoesNothing) {

@@ -2,6 +2,7 @@
 // surface shared with it, and the real main window drawing through it.
 #include <xcb/xcb.h>
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
@@ -89,6 +90,43 @@ class ServerGrab {
   xcb_connection_t* other_;
 };
 
+// The X errors the toolkit is handed while it lives: those of requests that
+// nobody checked.
+class UncheckedErrors : public QAbstractNativeEventFilter {
+ public:
+  UncheckedErrors() { QCoreApplication::instance()->installNativeEventFilter(this); }
+  ~UncheckedErrors() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+
+  // The major opcodes of the requests whose errors have come: a request
+  // bound to fail is sent unchecked, and every earlier error is in once its
+  // own has come.
+  std::vector<int> Settle() {
+    xcb_connection_t* c = Connection();
+    marker_ = xcb_free_gc(c, XCB_NONE).sequence;
+    xcb_flush(c);
+    for (int i = 0; i < 2000 && !markerSeen_; ++i) Pump(5ms);
+    EXPECT_TRUE(markerSeen_) << "the toolkit never handed over an X error";
+    return others_;
+  }
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if (type != "xcb_generic_event_t" || event->response_type != 0) return false;
+    const auto* error = static_cast<const xcb_generic_error_t*>(message);
+    if (error->full_sequence == marker_) {
+      markerSeen_ = true;
+    } else {
+      others_.push_back(error->major_code);
+    }
+    return true;
+  }
+
+ private:
+  unsigned marker_ = 0;
+  bool markerSeen_ = false;
+  std::vector<int> others_;
+};
+
 // A bare toolkit window: nothing of the toolkit's paints into it.
 class SharedSurfaceTest : public ::testing::Test {
  protected:
@@ -120,11 +158,14 @@ TEST_F(SharedSurfaceTest, ARefusedStepOrAServerReadingOtherMemoryGivesNoSurface)
       {Fault::kPixmapRefused, "the stamp's pixmap refused"},
       {Fault::kServerSeesOtherMemory, "the server reading another segment"},
   };
+  UncheckedErrors errors;
   for (const auto& [fault, what] : faults) {
     X11SharedSurface::Options options;
     options.fault = fault;
     EXPECT_EQ(X11SharedSurface::Create(window, options), nullptr) << what;
   }
+  // Every set-up request is checked: no refusal reached the toolkit.
+  EXPECT_EQ(errors.Settle(), std::vector<int>{});
   // None of them leaves the connection unusable.
   EXPECT_NE(X11SharedSurface::Create(window), nullptr);
 }
@@ -280,6 +321,33 @@ TEST_F(MainWindowOnX, APictureUncoveredAfterARunIsTheLastFrame) {
     shown = ScreenShows(Reference().Frame(511));
   }
   EXPECT_TRUE(ScreenShows(Reference().Frame(511)));
+}
+
+// Another client holds the server in the middle of a run for longer than a
+// writer waits: the window gives up sharing and carries on with the backing
+// store (whose own flushes wait for the server too), and the run still ends
+// on its last frame, on screen.
+TEST_F(MainWindowOnX, AServerHeldPastTheWaitLimitLeavesTheWindowToTheBackingStore) {
+  std::unique_ptr<ServerGrab> grab;
+  std::thread release;
+  AtDraw(100, [&] {
+    grab = std::make_unique<ServerGrab>();
+    release = std::thread([&] {
+      std::this_thread::sleep_for(1500ms);
+      grab->Release();
+    });
+  });
+  TestProbe::PostClick(*Form1->Button1);
+  ASSERT_TRUE(PumpUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
+  release.join();
+  bool shown = false;
+  for (int i = 0; i < 100 && !shown; ++i) {
+    Pump(20ms);
+    shown = ScreenShows(Reference().Frame(511));
+  }
+  EXPECT_TRUE(ScreenShows(Reference().Frame(511)));
+  for (int i = 0; i < FramesPerRun; ++i)
+    ASSERT_EQ(drawnHashes[i], Reference().Hash(i)) << "frame " << i;
 }
 
 // The shown window on X: after the first frame, which sets up the shared

@@ -1,0 +1,188 @@
+// The framework's own bitmap face: the label pixels every backend without a
+// raster "Terminal" shows, white only where a glyph is and nothing else touched.
+#include "framework/bitmap_face.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace framework {
+namespace {
+
+constexpr TColor kBand = RgbColor(0, 0, 160);
+constexpr std::uint8_t kGuard = 0xa5;
+
+// A picture of one colour inside a larger buffer whose guard bytes show any
+// write outside it.
+class Surface {
+ public:
+  Surface(int width, int height, int bytesPerPixel)
+      : width_(width),
+        height_(height),
+        bpp_(bytesPerPixel),
+        pitch_(width * bytesPerPixel + 8),
+        buffer_(static_cast<std::size_t>(pitch_) * (height + 2), kGuard) {
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) Set(x, y, kBand);
+  }
+
+  PixelRows Rows() { return {Origin(), pitch_, width_, height_, bpp_}; }
+
+  TColor Pixel(int x, int y) const {
+    const std::uint8_t* p = Origin() + y * pitch_ + x * bpp_;
+    return RgbColor(p[2], p[1], p[0]);
+  }
+  std::uint8_t Fourth(int x, int y) const { return Origin()[y * pitch_ + x * bpp_ + 3]; }
+
+  bool GuardsIntact() const {
+    for (std::size_t i = 0; i < buffer_.size(); ++i) {
+      const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(i) - pitch_;
+      const bool inside = at >= 0 && at / pitch_ < height_ && at % pitch_ < width_ * bpp_;
+      if (!inside && buffer_[i] != kGuard) return false;
+    }
+    return true;
+  }
+
+  // The pixels as text: '#' for white, '.' for the band colour.
+  std::vector<std::string> Art() const {
+    std::vector<std::string> art;
+    for (int y = 0; y < height_; ++y) {
+      std::string row;
+      for (int x = 0; x < width_; ++x) {
+        const TColor c = Pixel(x, y);
+        row += c == clWhite ? '#' : c == kBand ? '.' : '?';
+      }
+      art.push_back(row);
+    }
+    return art;
+  }
+
+ private:
+  std::uint8_t* Origin() { return buffer_.data() + pitch_; }
+  const std::uint8_t* Origin() const { return buffer_.data() + pitch_; }
+  void Set(int x, int y, TColor c) {
+    std::uint8_t* p = Origin() + y * pitch_ + x * bpp_;
+    p[0] = BlueOf(c);
+    p[1] = GreenOf(c);
+    p[2] = RedOf(c);
+    if (bpp_ == 4) p[3] = 0xff;
+  }
+
+  int width_, height_, bpp_, pitch_;
+  std::vector<std::uint8_t> buffer_;
+};
+
+TFont Terminal(int points) {
+  TFont font;
+  font.Name = "Terminal";
+  font.Size = points;
+  return font;
+}
+
+// The labels as the sheet shows them, one pixel a character.
+struct LabelCase {
+  const char* text;
+  std::vector<std::string> art;
+};
+
+const LabelCase kLabels[] = {
+    {"Ptn[0]",
+     {"###...#.........###...#...###.",  //
+      "#..#..#.........#....#.#....#.",  //
+      "#..#.###..###...#....#.#....#.",  //
+      "###...#...#..#..#....#.#....#.",  //
+      "#.....#...#..#..#....#.#....#.",  //
+      "#......##.#..#..###...#...###.",  //
+      ".............................."}},
+    {"TumbrixPtn[7]",
+     {".###...........#...........#.......###...#.........###.####..###.",  //
+      "..#............#...................#..#..#.........#......#....#.",  //
+      "..#..#..#.#.#..###..###...##..#..#.#..#.###..###...#.....#.....#.",  //
+      "..#..#..#.####.#..#.#..#...#...##..###...#...#..#..#.....#.....#.",  //
+      "..#..#..#.#..#.#..#.#......#...##..#.....#...#..#..#....#......#.",  //
+      "..#...###.#..#.###..#.....###.#..#.#......##.#..#..###..#....###.",  //
+      "................................................................."}},
+};
+
+TEST(BitmapFace, DrawsTheLabelsPixelForPixelOnBothPixelLayouts) {
+  const BitmapFace face = *StandInFaceFor(Terminal(6));
+  for (const LabelCase& label : kLabels) {
+    for (int bpp : {3, 4}) {
+      const int width = face.TextWidth(label.text);
+      ASSERT_EQ(width, static_cast<int>(label.art[0].size())) << label.text;
+      ASSERT_EQ(face.TextHeight(), 7);
+      // A margin of band colour all round: nothing outside the glyphs changes.
+      Surface surface(width + 4, 11, bpp);
+      face.Draw(surface.Rows(), 2, 2, label.text, clWhite);
+      std::vector<std::string> want(11, std::string(width + 4, '.'));
+      for (int y = 0; y < 7; ++y) want[2 + y].replace(2, width, label.art[y]);
+      EXPECT_EQ(surface.Art(), want) << label.text << ", " << bpp << " bytes a pixel";
+      EXPECT_TRUE(surface.GuardsIntact());
+      if (bpp == 4) {
+        EXPECT_EQ(surface.Fourth(3, 2), 0xff) << "an RGB32 pixel stays opaque";
+      }
+    }
+  }
+}
+
+TEST(BitmapFace, DrawsInTheGivenColour) {
+  Surface surface(30, 7, 3);
+  StandInFaceFor(Terminal(6))->Draw(surface.Rows(), 0, 0, "Ptn[0]", RgbColor(1, 2, 3));
+  EXPECT_EQ(surface.Pixel(0, 0), RgbColor(1, 2, 3));
+  EXPECT_EQ(surface.Pixel(1, 1), kBand);
+}
+
+// Each pixel of the 6-point face becomes a whole block at twice the size.
+TEST(BitmapFace, TwelvePointsDrawEachPixelAsATwoByTwoBlock) {
+  const BitmapFace small = *StandInFaceFor(Terminal(6));
+  const BitmapFace large = *StandInFaceFor(Terminal(12));
+  ASSERT_EQ(large.TextWidth("Ptn[3]"), 2 * small.TextWidth("Ptn[3]"));
+  ASSERT_EQ(large.TextHeight(), 14);
+  Surface one(30, 7, 4), two(60, 14, 4);
+  small.Draw(one.Rows(), 0, 0, "Ptn[3]", clWhite);
+  large.Draw(two.Rows(), 0, 0, "Ptn[3]", clWhite);
+  for (int y = 0; y < 14; ++y)
+    for (int x = 0; x < 60; ++x)
+      ASSERT_EQ(two.Pixel(x, y), one.Pixel(x / 2, y / 2)) << "pixel " << x << "," << y;
+}
+
+// Text partly outside the picture is cut at its edges, like any drawing.
+TEST(BitmapFace, ClipsAtEveryEdge) {
+  const BitmapFace face = *StandInFaceFor(Terminal(6));
+  Surface whole(40, 11, 3);
+  face.Draw(whole.Rows(), 5, 2, "TumbrixPtn", clWhite);
+  const struct {
+    int left, top, width, height;
+  } windows[] = {{7, 3, 20, 5}, {0, 0, 6, 4}, {30, 6, 10, 5}, {0, 8, 40, 3}};
+  for (const auto& w : windows) {
+    Surface part(w.width, w.height, 3);
+    face.Draw(part.Rows(), 5 - w.left, 2 - w.top, "TumbrixPtn", clWhite);
+    EXPECT_TRUE(part.GuardsIntact()) << "window at " << w.left << "," << w.top;
+    for (int y = 0; y < w.height; ++y)
+      for (int x = 0; x < w.width; ++x)
+        ASSERT_EQ(part.Pixel(x, y), whole.Pixel(w.left + x, w.top + y))
+            << "window at " << w.left << "," << w.top << ", pixel " << x << "," << y;
+  }
+}
+
+TEST(BitmapFace, CharactersItLacksTakeOneCellEachAndShowAQuestionMark) {
+  const BitmapFace face = *StandInFaceFor(Terminal(6));
+  EXPECT_EQ(face.TextWidth("r\xC3\xA9sum\xC3\xA9"), 6 * 5);
+  Surface unknown(5, 7, 3), question(5, 7, 3);
+  face.Draw(unknown.Rows(), 0, 0, "\xC3\xA9", clWhite);
+  face.Draw(question.Rows(), 0, 0, "?", clWhite);
+  EXPECT_EQ(unknown.Art(), question.Art());
+  EXPECT_NE(unknown.Art(), Surface(5, 7, 3).Art());
+}
+
+TEST(BitmapFace, StandsInForTerminalOnly) {
+  EXPECT_TRUE(StandInFaceFor(Terminal(6)).has_value());
+  EXPECT_FALSE(StandInFaceFor(TFont{}).has_value()) << "MS Sans Serif";
+  TFont courier = Terminal(6);
+  courier.Name = "Courier";
+  EXPECT_FALSE(StandInFaceFor(courier).has_value());
+}
+
+}  // namespace
+}  // namespace framework
