@@ -81,7 +81,7 @@ mergeInto(LibraryManager.library, {
       frame: frame,
       client: client,
       context: context,
-      images: {},
+      images: new Map(),
       buttons: {},
     };
     return id;
@@ -140,12 +140,12 @@ mergeInto(LibraryManager.library, {
     if (!w || width <= 0 || height <= 0) return;
     // One image per size of rectangle, made when first needed: the picture's
     // every frame, a label's at a time.
-    var key = width + 'x' + height;
-    var image = w.images[key];
+    var key = width * 65536 + height;
+    var image = w.images.get(key);
     if (!image) {
       image = w.context.createImageData(width, height);
       image.words = new Uint32Array(image.data.buffer);
-      w.images[key] = image;
+      w.images.set(key, image);
     }
     var to = image.words;
     var at = 0;
