@@ -28,6 +28,8 @@ const median = (xs) => {
   return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
 };
 
+const loadAverage = () => readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
+const loadBefore = loadAverage();
 const server = await serve(folder);
 const { browser, close } = await launch();
 const runs = [], sleeps = [], runBusy = [], sleepBusy = [];
@@ -89,6 +91,7 @@ const kb = (n) => `${(n / 1024).toFixed(1)} KB`;
 const verdict = (ok) => (ok ? 'met' : 'not met');
 const cpu = os.cpus()[0]?.model || 'unknown CPU';
 const date = new Date().toISOString().slice(0, 10);
+const loadAfter = loadAverage();
 const table = `| Measure | Tumbrix | Measured against, in the same page | Ratio | Goal | |
 |---|---:|---|---:|---|---|
 | Whole run of 512 frames, wall time | ${run.toFixed(3)} s | 512 sleeps of 5 ms: ${bare.toFixed(3)} s | ${ratio.toFixed(3)}× | ≤ 1.03× | ${verdict(ratio <= 1.03)} |
@@ -96,7 +99,8 @@ const table = `| Measure | Tumbrix | Measured against, in the same page | Ratio 
 | The whole page, gzipped | ${kb(gzipped)} | ${kb(raw)} as built (${parts.join(', ')}) | | < 100 KB | ${verdict(gzipped < 100 * 1024)} |
 
 Measured by \`make bench-web\` on ${date}: ${os.cpus().length} cores (${cpu}), Chromium ${chromium.replace(/^(Headless)?Chrome\//, '')}
-headless, medians of ${reps} runs alternating with ${reps} chains of bare sleeps in the same page. The run
+headless, load average ${loadBefore} before and ${loadAfter} after. Medians of ${reps} runs alternating with ${reps}
+chains of bare sleeps in the same page. The run
 is timed from Start's click event to the program's loop waiting for events again; busy time is the
 renderer main thread's task time (the DevTools \`TaskDuration\` metric) over the run, per frame. Sizes
 are \`gzip -9\` of each file of \`build/web/\`.`;
