@@ -99,11 +99,10 @@ const table = `| Measure | Tumbrix | Measured against, in the same page | Ratio 
 | The whole page, gzipped | ${kb(gzipped)} | ${kb(raw)} as built (${parts.join(', ')}) | | < 100 KB | ${verdict(gzipped < 100 * 1024)} |
 
 Measured by \`make bench-web\` on ${date}: ${os.cpus().length} cores (${cpu}), Chromium ${chromium.replace(/^(Headless)?Chrome\//, '')}
-headless, load average ${loadBefore} before and ${loadAfter} after. Medians of ${reps} runs alternating with ${reps}
-chains of bare sleeps in the same page. The run
-is timed from Start's click event to the program's loop waiting for events again; busy time is the
-renderer main thread's task time (the DevTools \`TaskDuration\` metric) over the run, per frame. Sizes
-are \`gzip -9\` of each file of \`build/web/\`.`;
+headless, load average ${loadBefore} before and ${loadAfter} after. Medians of ${reps} runs
+alternating with ${reps} chains of bare sleeps in the same page. The run is timed from Start's click
+event to the program's loop waiting for events again; busy time is the renderer main thread's task
+time (the DevTools \`TaskDuration\` metric) over the run, per frame. Sizes are \`gzip -9\` of each file of \`build/web/\`.`;
 console.log(table);
 
 const readme = path.join(root, 'README.md');
