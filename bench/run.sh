@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs every benchmark side by side on a virtual X server of its own, prints
+# Runs every benchmark side by side on a virtual X server of its own (and the
+# present and whole-run ones also on a Wayland compositor of their own), prints
 # the table of ratios and writes it into README.md between the bench markers
 # (bench/RESULTS.md when there is no README.md).
 #
@@ -71,27 +72,49 @@ step_ns=$(gbench "$work/frame_step.json" BM_FrameStep cpu_time)
 memcpy_ns=$(gbench "$work/frame_step.json" BM_Memcpy cpu_time)
 core_allocs=$(gbench "$work/frame_step.json" BM_FrameStep allocs_per_frame)
 
-for platform in xcb offscreen; do
+# Runs a command on a Qt platform: on Wayland, on a headless weston of its own.
+on() {
+  local platform=$1
+  shift
+  if [[ $platform == wayland ]]; then
+    "$root/scripts/weston-run.sh" "$@"
+  else
+    QT_QPA_PLATFORM=$platform "$@"
+  fi
+}
+
+for platform in xcb wayland offscreen; do
   echo "bench: present and pending events, $platform" >&2
-  QT_QPA_PLATFORM=$platform logged "present_$platform" "$build/bench/present_bench" \
+  logged "present_$platform" on "$platform" "$build/bench/present_bench" \
     --benchmark_repetitions="$reps" "${gbench_args[@]}" >"$work/present_$platform.json"
 done
 present_cpu() { gbench "$work/present_$1.json" BM_Frame/present cpu_time; }
 idle_cpu() { gbench "$work/present_$1.json" BM_Frame/idle cpu_time; }
 xcb_idle_us=$(idle_cpu xcb)
 xcb_present_us=$(calc %.0f "$(present_cpu xcb) - $xcb_idle_us")
+wayland_idle_us=$(idle_cpu wayland)
+wayland_present_us=$(calc %.0f "$(present_cpu wayland) - $wayland_idle_us")
 offscreen_idle_us=$(idle_cpu offscreen)
 offscreen_present_us=$(calc %.0f "$(present_cpu offscreen) - $offscreen_idle_us")
 xcb_allocs=$(gbench "$work/present_xcb.json" BM_Frame/present allocs_per_frame)
+wayland_allocs=$(gbench "$work/present_wayland.json" BM_Frame/present allocs_per_frame)
 offscreen_allocs=$(gbench "$work/present_offscreen.json" BM_Frame/present allocs_per_frame)
 
-echo "bench: a whole run against bare sleeps" >&2
-QT_QPA_PLATFORM=xcb logged free_run "$build/bench/free_run_bench" "$reps" >"$work/free_run.txt"
-free_run() { awk -v key="$1" '$1 == key { print $2 }' "$work/free_run.txt"; }
-bare_wall=$(free_run bare_wall_s)
-run_wall=$(free_run run_wall_s)
-idle_cpu_s=$(free_run idle_cpu_s)
-run_extra_cpu=$(free_run run_extra_cpu_s)
+for platform in xcb wayland; do
+  echo "bench: a whole run against bare sleeps, $platform" >&2
+  logged "free_run_$platform" on "$platform" "$build/bench/free_run_bench" "$reps" \
+    >"$work/free_run_$platform.txt"
+done
+# A field of free_run_bench's output on a platform.
+free_run() { awk -v key="$2" '$1 == key { print $2 }' "$work/free_run_$1.txt"; }
+bare_wall=$(free_run xcb bare_wall_s)
+run_wall=$(free_run xcb run_wall_s)
+idle_cpu_s=$(free_run xcb idle_cpu_s)
+run_extra_cpu=$(free_run xcb run_extra_cpu_s)
+wayland_bare_wall=$(free_run wayland bare_wall_s)
+wayland_run_wall=$(free_run wayland run_wall_s)
+wayland_idle_cpu_s=$(free_run wayland idle_cpu_s)
+wayland_run_extra_cpu=$(free_run wayland run_extra_cpu_s)
 
 echo "bench: start-up and peak memory against a bare window" >&2
 launch() { QT_QPA_PLATFORM=xcb logged "first_paint" "$build/bench/first_paint" "$1"; }
@@ -124,6 +147,7 @@ qt_version=$(pkg-config --modversion Qt6Core 2>/dev/null || echo 6)
 
 step_ratio=$(calc %.2f "$step_ns / $memcpy_ns")
 wall_ratio=$(calc %.3f "$run_wall / $bare_wall")
+wayland_wall_ratio=$(calc %.3f "$wayland_run_wall / $wayland_bare_wall")
 startup_ratio=$(calc %.2f "$tumbrix_ms / $bare_ms")
 memory_ratio=$(calc %.2f "$tumbrix_kb / $bare_kb")
 
@@ -132,13 +156,17 @@ table=$(cat <<EOF
 |---|---:|---|---:|---|---|
 | Frame step, CPU per frame | $(calc %.2f "$step_ns / 1000") µs | memcpy of 98,304 bytes: $(calc %.2f "$memcpy_ns / 1000") µs | ${step_ratio}× | ≤ 1.5× | $(verdict "$step_ratio <= 1.5") |
 | Present and pending events, CPU per frame, Xvfb | $xcb_present_us µs | a frame that presents nothing: $(calc %.0f "$xcb_idle_us") µs, subtracted | | ≤ 150 µs | $(verdict "$xcb_present_us <= 150") |
+| Present and pending events, CPU per frame, Wayland | $wayland_present_us µs | a frame that presents nothing: $(calc %.0f "$wayland_idle_us") µs, subtracted | | ≤ 150 µs | $(verdict "$wayland_present_us <= 150") |
 | Present and pending events, CPU per frame, offscreen | $offscreen_present_us µs | a frame that presents nothing: $(calc %.0f "$offscreen_idle_us") µs, subtracted | | | |
 | Whole run of 512 frames, wall time, Xvfb | $(calc %.3f "$run_wall") s | 512 sleeps of 5 ms: $(calc %.3f "$bare_wall") s | ${wall_ratio}× | ≤ 1.03× | $(verdict "$wall_ratio <= 1.03") |
 | Whole run, CPU time over an idle window, Xvfb | +$(calc %.3f "$run_extra_cpu") s | the idle window, 512 frames: $(calc %.3f "$idle_cpu_s") s | | ≤ +0.10 s | $(verdict "$run_extra_cpu <= 0.10") |
+| Whole run of 512 frames, wall time, Wayland | $(calc %.3f "$wayland_run_wall") s | 512 sleeps of 5 ms: $(calc %.3f "$wayland_bare_wall") s | ${wayland_wall_ratio}× | ≤ 1.03× | $(verdict "$wayland_wall_ratio <= 1.03") |
+| Whole run, CPU time over an idle window, Wayland | +$(calc %.3f "$wayland_run_extra_cpu") s | the idle window, 512 frames: $(calc %.3f "$wayland_idle_cpu_s") s | | ≤ +0.10 s | $(verdict "$wayland_run_extra_cpu <= 0.10") |
 | Start-up to the first painted window | $(calc %.1f "$tumbrix_ms") ms | a bare Qt window: $(calc %.1f "$bare_ms") ms | ${startup_ratio}× | ≤ 1.15× | $(verdict "$startup_ratio <= 1.15") |
 | Peak memory (max RSS) | $(calc %.1f "$tumbrix_kb / 1024") MiB | a bare Qt window: $(calc %.1f "$bare_kb / 1024") MiB | ${memory_ratio}× | ≤ 1.10× | $(verdict "$memory_ratio <= 1.10") |
 | Heap allocations per frame, core | $(calc %.0f "$core_allocs") | | | 0 | $(verdict "$core_allocs == 0") |
 | Heap allocations per frame, present and events, Xvfb | $(calc %.1f "$xcb_allocs") | | | 0 | $(verdict "$xcb_allocs == 0") |
+| Heap allocations per frame, present and events, Wayland | $(calc %.1f "$wayland_allocs") | | | 0 | $(verdict "$wayland_allocs == 0") |
 | Heap allocations per frame, present and events, offscreen | $(calc %.1f "$offscreen_allocs") | | | | |
 EOF
 )
@@ -157,11 +185,14 @@ what else the machine is running.
   without the draw. \`Draw\` converts the rows into the window's retained surface. On X that
   surface is memory shared with the server, and one small request puts the picture's rectangle
   on the window; the server marks each put done in the same memory, so the next frame waits only
-  if the server is behind. On the offscreen platform the rows are copied into the toolkit's backing
-  store and flushed.
+  if the server is behind. On Wayland (weston 10, headless, its pixman renderer; like the X
+  server's, the compositor's CPU time is not counted) and on the offscreen platform the rows are
+  copied into the toolkit's backing store and flushed. On Wayland that store is a buffer shared
+  with the compositor, which holds on to it until the next frame: Qt 6.4 then paints into a second
+  one, first copying the whole window into it and clearing the rows it is handed.
 - **Whole run** (\`bench/free_run_bench\`): Start clicked with \`TestProbe::PostClick\`, timed until
   \`Running\` is false. The idle window is the same window handling its events at the same pace for
-  512 frames; bare sleeps, idle window and run alternate.
+  512 frames; bare sleeps, idle window and run alternate. On X and on Wayland.
 - **Start-up and memory** (\`bench/first_paint\`, \`bench/bare_window.cpp\`): each program is
   started on the X server and watched from outside, by reading two of its pixels, until its picture
   area is black and a button face is drawn; the time is taken from the start of the process. After
@@ -170,7 +201,12 @@ what else the machine is running.
 - **Allocations**: calls of malloc, calloc and realloc anywhere in the process during frames 2 to 512
   (core: during \`FrameStep\`; present: during \`Draw\` and \`ProcessMessages\`). On X nothing is
   allocated per frame, which \`tests/qt/x11_present_test.cpp\` also proves on a shown window; the
-  offscreen platform, which has no screen, allocates two update regions in its own flush.
+  offscreen platform, which has no screen, allocates two update regions in its own flush. On
+  Wayland every frame allocates in Qt 6.4's own code: the clearing painter, the choice of buffer,
+  the committed region moved past the title bar, and the compositor's frame callback with the calls
+  it queues to the main thread. Qt 6.4 offers no documented way past its backing store there (the
+  handles to the compositor connection and surface came in 6.5), and a repaint through the widget,
+  the one other way, costs more.
 EOF
 )
 

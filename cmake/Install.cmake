@@ -94,6 +94,9 @@ else()
          "made of.")
   # Depends comes from the shared libraries the program links (dpkg-shlibdeps).
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # The toolkit's Wayland platform is a plugin, which no library links: without
+  # it a Wayland desktop runs Tumbrix through XWayland.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
 endif()
 
 include(CPack)

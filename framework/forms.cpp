@@ -136,7 +136,7 @@ TForm::TForm(TApplication* owner, const TFormLayout& layout)
   for (std::size_t i = 0; i < layout_.Buttons.size(); ++i)
     buttons_.push_back(std::unique_ptr<TButton>(new TButton(*this, layout_.Buttons[i], i)));
   const std::vector<std::size_t> tabOrder = ButtonsInTabOrder();
-  const TApplication* application = owner_ != nullptr ? owner_ : Application;
+  const TApplication* application = Reporter();
   const std::string icon = application != nullptr ? application->Icon : std::string();
   window_ = p.CreateWindow({layout_, tabOrder, icon, *events_});
   FillSurface(window_->LockSurface(), color_);

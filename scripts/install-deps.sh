@@ -14,10 +14,11 @@
 #   web       build the web page and run its tests in headless Chromium
 set -euo pipefail
 
-build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins fonts-dejavu-core
+# qt6-wayland: on a Wayland desktop the program runs natively, not through XWayland.
+build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins qt6-wayland fonts-dejavu-core
   libx11-dev libxcb1-dev libxcb-shm0-dev dpkg-dev)
-# A virtual X server and the means to click on it and look at it.
-screen=(xvfb xauth xdotool x11-apps imagemagick)
+# Virtual screens, X and Wayland, and the means to click on them and look at them.
+screen=(xvfb xauth xdotool x11-apps imagemagick weston)
 windows=(g++-mingw-w64-i686 mingw-w64-i686-dev g++-mingw-w64-x86-64 mingw-w64-x86-64-dev googletest)
 # Wine's X11 driver loads the X extension libraries it finds; without
 # recommends they must be named, for the 64-bit Wine and the 32-bit one.

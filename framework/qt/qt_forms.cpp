@@ -76,7 +76,7 @@ std::string Env(const char* name) {
 }
 
 // The platforms the toolkit will try, in its order: QT_QPA_PLATFORM's list,
-// else the session's kind, else X.
+// else the session's kind, else the compositor when only it is named, else X.
 std::vector<std::string> ToolkitPlatforms() {
   std::string names = Env("QT_QPA_PLATFORM");
   if (names.empty()) {
@@ -84,6 +84,7 @@ std::vector<std::string> ToolkitPlatforms() {
     const std::string desktops = Env("XDG_CURRENT_DESKTOP") + ":" + Env("XDG_SESSION_DESKTOP");
     const bool gnome = QByteArray::fromStdString(desktops).toLower().contains("gnome");
     if (Env("XDG_SESSION_TYPE") == "wayland" && !gnome) names = "wayland";
+    if (Env("DISPLAY").empty() && !Env("WAYLAND_DISPLAY").empty()) names = "wayland";
   }
   std::vector<std::string> platforms;
   std::size_t start = 0;
@@ -132,15 +133,25 @@ std::string WaylandDisplayMissing() {
 // what each of them is missing. Platforms without a screen need nothing.
 std::string DisplayMissing() {
   std::string missing;
+  const auto add = [&missing](const std::string& why) {
+    if (missing.find(why) == std::string::npos) missing += (missing.empty() ? "" : ", and ") + why;
+  };
+  bool wayland = false;
   for (const std::string& platform : ToolkitPlatforms()) {
     std::string why;
     if (platform == "xcb") {
       why = XDisplayMissing();
     } else if (platform.rfind("wayland", 0) == 0) {
       why = WaylandDisplayMissing();
+      wayland = true;
     }
     if (why.empty()) return "";
-    if (missing.find(why) == std::string::npos) missing += (missing.empty() ? "" : ", and ") + why;
+    add(why);
+  }
+  // Left to choose, the toolkit takes the compositor on a Wayland desktop:
+  // the user may have meant that one.
+  if (!wayland && Env("QT_QPA_PLATFORM").empty()) {
+    if (const std::string why = WaylandDisplayMissing(); !why.empty()) add(why);
   }
   return "no display to open the window on: " + missing;
 }
@@ -421,7 +432,14 @@ class QtPlatform final : public Platform {
   }
 
   bool DisplayOpen() const override { return app_ != nullptr; }
-  void CloseDisplay() override { app_.reset(); }
+  void CloseDisplay() override {
+    // Qt 6.4's Wayland platform can hang for good in its teardown: stopping its
+    // event thread just after handing it a prepared read leaves that read open,
+    // and its second event thread then waits on it for ever. The application
+    // ends with the process there; the toolkit still holds it, so nothing leaks.
+    if (app_ && QGuiApplication::platformName() == "wayland") (void)app_.release();
+    app_.reset();
+  }
 
   std::unique_ptr<Window> CreateWindow(const WindowSpec& spec) override {
     return std::make_unique<QtWindow>(spec);

@@ -2,16 +2,23 @@
 # Tumbrix as a user meets it: the built program on a virtual X screen, driven
 # with real mouse clicks and keys; screenshots of its picture area are compared
 # with the core's own pictures by picture_check. The Linux program runs as it
-# is, the Windows one under Wine.
+# is, on X or on a Wayland compositor, the Windows one under Wine.
 #
-#   tests/e2e/click_through.sh linux|wine TUMBRIX PICTURE_CHECK
+#   tests/e2e/click_through.sh linux|wayland|wine TUMBRIX PICTURE_CHECK
 set -euo pipefail
 
-if [[ $# -ne 3 || ($1 != linux && $1 != wine) ]]; then
-  echo "usage: $0 linux|wine TUMBRIX PICTURE_CHECK" >&2
+if [[ $# -ne 3 || ($1 != linux && $1 != wayland && $1 != wine) ]]; then
+  echo "usage: $0 linux|wayland|wine TUMBRIX PICTURE_CHECK" >&2
   exit 2
 fi
 platform=$1
+if [[ $platform == wayland && -z ${TUMBRIX_WAYLAND_SCALE:-} ]]; then
+  # A compositor of our own whose seat is a private X server's mouse and
+  # keyboard (see scripts/weston-run.sh), at scale 1 and at scale 2.
+  weston_run=$(dirname "$0")/../../scripts/weston-run.sh
+  "$weston_run" --input --scale 1 "$0" "$@"
+  exec "$weston_run" --input --scale 2 "$0" "$@"
+fi
 if [[ $platform == wine && -z ${TUMBRIX_WINE_ACTIVE:-} ]]; then
   # Our own prefix and screen: scripts/wine-run.sh sets them up and runs us again.
   exec "$(dirname "$0")/../../scripts/wine-run.sh" --env "$2" "$0" "$@"
@@ -26,6 +33,24 @@ check=$3
 # Runs a program built for the platform under test.
 on_platform() {
   if [[ $platform == wine ]]; then wine "$@"; else "$@"; fi
+}
+
+# Where the compositor shows the program's window, from weston's scene graph:
+# sets window_x, window_y, window_w, window_h (title bar and frame included) and
+# client_x, client_y, client_w, client_h (the opaque part, the client area), in
+# compositor units. Fails while it has no such window.
+wayland_window() {
+  local numbers
+  numbers=$(weston-debug scene-graph 2>/dev/null | awk '
+    /role xdg_toplevel,.* top-level window .Tumbrix - / { found = 1; next }
+    found && /View [0-9]+ \(/ { found = 0 }
+    found && /position:/ { gsub(/[^0-9]+/, " "); position = $0 }
+    found && /opaque:/ { gsub(/[^0-9]+/, " "); print position, $0; exit }')
+  [[ -n $numbers ]] || return 1
+  local x2 y2 cx2 cy2
+  read -r window_x window_y x2 y2 client_x client_y cx2 cy2 <<<"$numbers"
+  window_w=$((x2 - window_x)) window_h=$((y2 - window_y))
+  client_w=$((cx2 - client_x)) client_h=$((cy2 - client_y))
 }
 work=$(mktemp -d)
 pid=
@@ -53,8 +78,35 @@ source "$(dirname "$0")/program.sh"
 picture_x=15 picture_y=15 picture_w=256 picture_h=128
 start=(365 30) step=(365 64) exit_button=(365 98) show_pattern=(365 132)
 
+# Waits for the program's window on the compositor, for up to 60 s, and sets
+# the client area's place on the X screen beneath it (`scale` pixels to a unit).
+# The compositor places the window; the toolkit draws its title bar and frame.
+find_wayland_window() {
+  local i
+  for ((i = 0; i < 120; i++)); do
+    wayland_window && break
+    kill -0 "$pid" 2>/dev/null || fail "the program ended before showing its window"
+    sleep 0.5
+  done
+  [[ -n ${client_w:-} ]] || fail "no Tumbrix window on the compositor after 60 s"
+  [[ $client_w == 421 && $client_h == 159 ]] || fail "client area ${client_w}x$client_h (scale $scale)"
+  ((window_h > client_h)) || fail "a ${window_w}x$window_h window has no title bar"
+  client_x=$((client_x * scale)) client_y=$((client_y * scale))
+  # The compositor draws the pointer on its screen: out of the way, in the
+  # corner no window reaches.
+  xdotool mousemove --sync $((800 * scale - 1)) $((600 * scale - 1))
+  echo "window at $window_x,$window_y, ${window_w}x$window_h; client area at $client_x,$client_y (scale $scale)"
+}
+
 # Starts the program and finds its window's client area on the screen.
 start_program() {
+  if [[ $platform == wayland ]]; then
+    # As on a Wayland desktop: the toolkit finds the compositor by itself.
+    env -u DISPLAY -u QT_QPA_PLATFORM "$exe" &
+    pid=$!
+    find_wayland_window
+    return
+  fi
   on_platform "$exe" &
   pid=$!
 
@@ -84,7 +136,8 @@ expect_exit() {
   echo "EXIT ended the program with status 0"
 }
 
-scale=1
+# On Wayland the compositor sets the scale: the whole tour once at each.
+scale=${TUMBRIX_WAYLAND_SCALE:-1}
 start_program
 
 click() {

@@ -41,15 +41,15 @@ base=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_SESSION_TYPE
 # A display that is set but cannot be reached: one that was there a moment ago.
 gone=$("$(dirname "$0")/../../scripts/with-xvfb.sh" -- sh -c 'echo "$DISPLAY"')
 
-check "DISPLAY unset" "DISPLAY is not set" "WAYLAND" "${base[@]}" "$program"
-check "DISPLAY unreachable" "DISPLAY=$gone" "WAYLAND" "${base[@]}" DISPLAY="$gone" "$program"
-# A Wayland session: the toolkit would use the compositor, not X.
-check "Wayland session" "WAYLAND_DISPLAY is not set" "(^|[^_])DISPLAY" "${base[@]}" \
-  XDG_SESSION_TYPE=wayland "$program"
-check "WAYLAND_DISPLAY unreachable" "WAYLAND_DISPLAY=wayland-9" "" "${base[@]}" \
-  XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=wayland-9 "$program"
-# Wayland first, X after: both are named.
-check "Wayland, then X" "DISPLAY=$gone" "" "${base[@]}" QT_QPA_PLATFORM="wayland;xcb" \
-  DISPLAY="$gone" "$program"
+# Left to choose, the toolkit may take either: both are named.
+check "nothing set" "DISPLAY is not set, and WAYLAND_DISPLAY is not set" "" "${base[@]}" "$program"
+check "DISPLAY unreachable" "DISPLAY=$gone does not answer" "" "${base[@]}" DISPLAY="$gone" \
+  "$program"
+check "WAYLAND_DISPLAY unreachable" "WAYLAND_DISPLAY=wayland-9 does not answer" "" "${base[@]}" \
+  WAYLAND_DISPLAY=wayland-9 "$program"
+check "Wayland session" "WAYLAND_DISPLAY is not set" "" "${base[@]}" XDG_SESSION_TYPE=wayland \
+  "$program"
+# Told to use X, it uses X alone.
+check "X only" "DISPLAY is not set" "WAYLAND" "${base[@]}" QT_QPA_PLATFORM=xcb "$program"
 
 exit $((failures > 0))

@@ -35,6 +35,8 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [[ -n $(field Maintainer) ]] || fail "the package has no Maintainer"
 [[ $(field Depends) == *libqt6widgets6* ]] ||
   fail "Depends does not name Qt's widgets library: '$(field Depends)'"
+[[ $(field Recommends) == *qt6-wayland* ]] ||
+  fail "Recommends does not name Qt's Wayland platform: '$(field Recommends)'"
 
 # Debian's checker finds neither errors nor warnings. Its notes on hardening
 # flags are information only.

@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Runs a command on a Wayland compositor of its own: weston with its pixman
+# renderer, in a private runtime folder, stopped when the command ends. The
+# command sees WAYLAND_DISPLAY, XDG_RUNTIME_DIR, QT_QPA_PLATFORM=wayland and
+# TUMBRIX_WAYLAND_SCALE, and no DISPLAY of the caller's.
+#
+#   scripts/weston-run.sh [--scale N] [--input] COMMAND [ARGS...]
+#
+# Without --input weston runs headless: no seat, so nothing can click. With
+# --input it runs as one window filling a private Xvfb, whose mouse and
+# keyboard are its seat: the command gets that X server in DISPLAY, to click
+# with xdotool and look with import, N screen pixels to a compositor unit.
+# Real devices behind weston's own seat, rather than a seat of ours added by a
+# compositor module: nothing of ours runs inside weston, whose module interface
+# changes with every major version.
+# weston runs with --debug, so weston-debug and weston-screenshooter work.
+set -euo pipefail
+
+scale=1
+input=
+while [[ $# -gt 0 ]]; do
+  case $1 in
+    --scale) scale=$2 && shift 2 ;;
+    --input) input=1 && shift ;;
+    *) break ;;
+  esac
+done
+if [[ $# -eq 0 || ! $scale =~ ^[1-9]$ ]]; then
+  echo "usage: $0 [--scale N] [--input] COMMAND [ARGS...]" >&2
+  exit 2
+fi
+
+for tool in weston ${input:+Xvfb}; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "weston-run: $tool is not installed (scripts/install-deps.sh test installs it)" >&2
+    exit 1
+  fi
+done
+
+work=$(mktemp -d)
+xvfb_pid=
+weston_pid=
+cleanup() {
+  for p in $weston_pid $xvfb_pid; do
+    kill "$p" 2>/dev/null || true
+    wait "$p" 2>/dev/null || true
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The compositor's area in its own units; a scaled output has as many pixels
+# times the scale.
+width=800 height=600
+
+unset DISPLAY
+if [[ -n $input ]]; then
+  # Xvfb writes the number of the display it found free to fd 3.
+  mkfifo "$work/displayfd"
+  Xvfb -displayfd 3 -screen 0 $((width * scale))x$((height * scale))x24 -nolisten tcp \
+    3>"$work/displayfd" 2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  if ! read -r -t 30 number <"$work/displayfd"; then
+    echo "weston-run: Xvfb did not start:" >&2
+    cat "$work/xvfb.log" >&2
+    exit 1
+  fi
+  export DISPLAY=:$number
+  backend=x11-backend.so
+else
+  backend=headless-backend.so
+fi
+
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+# Unique among the runs of this machine, though the folder alone keeps it apart.
+export WAYLAND_DISPLAY=tumbrix-$$
+weston --backend=$backend --use-pixman --width=$width --height=$height --scale="$scale" \
+  --socket="$WAYLAND_DISPLAY" --no-config --idle-time=0 --debug --log="$work/weston.log" \
+  2>>"$work/weston.log" &
+weston_pid=$!
+# Clients can connect once the socket is there; the compositor serves them once
+# it has finished starting.
+for ((i = 0; i < 600; i++)); do
+  [[ -S $XDG_RUNTIME_DIR/$WAYLAND_DISPLAY ]] && break
+  kill -0 "$weston_pid" 2>/dev/null || break
+  sleep 0.05
+done
+if [[ ! -S $XDG_RUNTIME_DIR/$WAYLAND_DISPLAY ]]; then
+  echo "weston-run: weston did not start:" >&2
+  cat "$work/weston.log" >&2
+  exit 1
+fi
+
+export QT_QPA_PLATFORM=wayland TUMBRIX_WAYLAND_SCALE=$scale
+status=0
+"$@" || status=$?
+if ((status != 0)); then
+  echo "weston-run: the command failed with status $status; the compositor's log ends:" >&2
+  tail -n 20 "$work/weston.log" >&2
+fi
+exit $status
