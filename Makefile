@@ -5,8 +5,8 @@
 # In CI, warnings are errors.
 export TUMBRIX_WERROR ?= $(if $(CI),ON,OFF)
 
-.PHONY: deps-build deps-test deps-windows deps-bench deps-pictures deps-tidy
-deps-build deps-test deps-windows deps-bench deps-pictures deps-tidy:
+.PHONY: deps-build deps-test deps-windows deps-bench deps-pictures deps-tidy deps-web
+deps-build deps-test deps-windows deps-bench deps-pictures deps-tidy deps-web:
 	@scripts/install-deps.sh $(@:deps-%=%)
 
 # The program alone: the tests and their tools are for `make test`.
@@ -26,7 +26,7 @@ package: deps-build
 # A machine that cannot run 32-bit code still builds the 32-bit program; its
 # tests are reported skipped, and the reason is repeated here at the end.
 WINDOWS_TESTS = $(if $(filter 1,$(TUMBRIX_SKIP_WIN32)),,test-win32 test-win64)
-test: check-format test-default test-sanitize $(WINDOWS_TESTS)
+test: check-format test-default test-sanitize test-web $(WINDOWS_TESTS)
 ifneq ($(TUMBRIX_SKIP_WIN32),1)
 	@reason=$$(scripts/wine-run.sh --can-run win32) || \
 	  echo "Skipped: the 32-bit Windows build's tests under Wine: $$reason."
@@ -54,6 +54,25 @@ test-win32 test-win64: deps-test
 
 clean:
 	rm -rf build
+
+# The page: build/web/ is a static folder any web server can serve as it is.
+.PHONY: web serve-web test-web bench-web
+web: deps-web
+	cmake --preset web -DBUILD_TESTING=OFF
+	cmake --build --preset web --target tumbrix
+
+serve-web: web
+	node tests/web/serve.mjs build/web $${PORT:-8080}
+
+# The page's tests: the core under node, the page in headless Chromium.
+test-web: deps-test
+	cmake --preset web -DBUILD_TESTING=ON
+	cmake --build --preset web
+	ctest --preset web
+
+# The page measured in headless Chromium; writes its table into README.md.
+bench-web: web
+	node bench/web_bench.mjs build/web
 
 .PHONY: format check-format tidy icons gif
 

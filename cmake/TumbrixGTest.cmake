@@ -7,6 +7,10 @@ if(CMAKE_CROSSCOMPILING)
   set(TUMBRIX_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources for cross builds")
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  # A page has one thread unless it is built for more.
+  if(EMSCRIPTEN)
+    set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+  endif()
   function(tumbrix_add_googletest)
     # Not our code: warnings in it are not ours to make errors of.
     set(CMAKE_COMPILE_WARNING_AS_ERROR OFF)

@@ -12,7 +12,8 @@ class TestProbe {
   // Queue a click, or a press of the title bar's close box, as the window
   // system would deliver it: it is handled by the next ProcessMessages (or
   // the running message loop). Safe from any thread, as a user's clicks
-  // arrive whatever the program is doing.
+  // arrive whatever the program is doing; the web page is built without
+  // threads, so there it is posted from the page's one thread.
   static void PostClick(TButton& button);
   static void PostCloseBox(TForm& form);
 

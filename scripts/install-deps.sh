@@ -11,6 +11,7 @@
 #   bench     the benchmarks
 #   pictures  the README's screenshots, animation and icons
 #   tidy      clang-tidy
+#   web       build the web page and run its tests in headless Chromium
 set -euo pipefail
 
 # qt6-wayland: on a Wayland desktop the program runs natively, not through XWayland.
@@ -31,19 +32,25 @@ test=(libgtest-dev googletest valgrind clang-format desktop-file-utils lintian a
 bench=(libbenchmark-dev jq)
 pictures=(librsvg2-bin)
 tidy=(clang-tidy)
+# Debian's Emscripten, and Debian's Chromium for the page's tests, driven from
+# Node.js (a Node.js from elsewhere brings its own npm).
+web=(emscripten chromium nodejs)
+command -v npm >/dev/null || web+=(npm)
 
 if [[ $# -eq 0 ]]; then
-  echo "usage: $0 build|test|windows|bench|pictures|tidy..." >&2
+  echo "usage: $0 build|test|windows|bench|pictures|tidy|web..." >&2
   exit 2
 fi
 
 want=()
 i386=()
+node_tests=
 for job in "$@"; do
   case $job in
     build) want+=("${build[@]}") ;;
     test)
-      want+=("${build[@]}" "${screen[@]}" "${test[@]}")
+      want+=("${build[@]}" "${screen[@]}" "${test[@]}" "${web[@]}")
+      node_tests=1
       if [[ ${TUMBRIX_SKIP_WIN32:-} != 1 ]]; then
         want+=("${windows[@]}" "${wine[@]}")
         i386+=("${wine_i386[@]}")
@@ -53,6 +60,10 @@ for job in "$@"; do
     bench) want+=("${build[@]}" "${screen[@]}" "${bench[@]}") ;;
     pictures) want+=("${build[@]}" "${screen[@]}" "${pictures[@]}") ;;
     tidy) want+=("${build[@]}" "${test[@]}" "${tidy[@]}") ;;
+    web)
+      want+=(cmake ninja-build "${web[@]}")
+      node_tests=1
+      ;;
     *)
       echo "$0: no job '$job'" >&2
       exit 2
@@ -91,11 +102,19 @@ if [[ ${#need[@]} -gt 0 || -v updated ]]; then
       if [[ ${#need[@]} -gt 0 ]]; then
         # sudo starts a clean environment: the front end is set inside it.
         "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive \
-          apt-get install -y -q --no-install-recommends "${need[@]}"
+          apt-get -o DPkg::Lock::Timeout=900 install -y -q --no-install-recommends "${need[@]}"
       fi
   } >"$log" 2>&1; then
     tail -n 20 "$log" >&2
     echo "install-deps: installing failed; the whole log is in build/install-deps.log" >&2
     exit 1
   fi
+fi
+
+# The browser tests' driver, as tests/web/package-lock.json pins it; it never
+# downloads a browser of its own.
+web_tests=$(dirname "$0")/../tests/web
+if [[ -n $node_tests && (! -d $web_tests/node_modules/puppeteer-core ||
+  $web_tests/package-lock.json -nt $web_tests/node_modules/.package-lock.json) ]]; then
+  npm ci --prefix "$web_tests" --no-audit --no-fund --loglevel=error
 fi

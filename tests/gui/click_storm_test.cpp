@@ -254,6 +254,7 @@ class GuiStorm {
 class GuiClickStorm : public ::testing::TestWithParam<int> {};
 
 TEST_P(GuiClickStorm, SequencesDrawOnlyTheRightFramesAndEndIdle) {
+  TUMBRIX_SKIP_WITHOUT_THREADS();
   Tally total;
   const int first = GetParam() * kSequencesPerShard + 1;
   for (int seed = first; seed < first + kSequencesPerShard; ++seed) {

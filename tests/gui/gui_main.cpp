@@ -4,6 +4,10 @@
 
 #include "framework/forms.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 namespace {
 
 class ApplicationEnvironment : public ::testing::Environment {
@@ -24,5 +28,11 @@ int main(int argc, char** argv) {
   // before exit handlers tear down its own globals.
   framework::TApplication application;
   ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment(application));
-  return RUN_ALL_TESTS();
+  const int status = RUN_ALL_TESTS();
+#ifdef __EMSCRIPTEN__
+  // The tests' loops suspended main into the browser: its return would not
+  // reach the page.
+  emscripten_force_exit(status);
+#endif
+  return status;
 }

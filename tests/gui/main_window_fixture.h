@@ -15,6 +15,15 @@
 #include "core/core_fixture.h"
 #include "framework/test_probe.h"
 
+// For tests whose user clicks from a thread of its own: a page built without
+// threads has only its one (the browser tests click the page from outside).
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+#define TUMBRIX_SKIP_WITHOUT_THREADS() \
+  GTEST_SKIP() << "built without threads: this test's user clicks from a thread of its own"
+#else
+#define TUMBRIX_SKIP_WITHOUT_THREADS() static_cast<void>(0)
+#endif
+
 namespace tumbrix::testing {
 
 using framework::TestProbe;

@@ -82,6 +82,7 @@ TEST_F(MainWindowTest, FullRunEndsOnFrame511) {
 }
 
 TEST_F(MainWindowTest, StepPausesAndSingleStepsExactFrames) {
+  TUMBRIX_SKIP_WITHOUT_THREADS();
   // Step arrives with frame 10 on screen; the run then waits.
   AtDraw(10, [] { TestProbe::PostClick(*Form1->Button3); });
   int pausedAt = -1;
@@ -123,6 +124,7 @@ TEST_F(MainWindowTest, ExitWhileRunningEndsTheRunAfterTheCurrentFrame) {
 }
 
 TEST_F(MainWindowTest, ExitWhilePausedEndsTheRunWithoutAnotherFrame) {
+  TUMBRIX_SKIP_WITHOUT_THREADS();
   AtDraw(20, [] { TestProbe::PostClick(*Form1->Button3); });
   int pausedAt = -1;
   std::thread user([&] {

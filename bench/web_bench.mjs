@@ -1,0 +1,117 @@
+// Tumbrix in the browser against what the browser itself costs, in the same
+// page of headless Chromium: a whole run against 512 bare 5 ms sleeps, the
+// main thread's busy time per frame, and what the page weighs on the wire.
+// Prints the table and writes it into README.md between the bench-web markers.
+//
+//   node bench/web_bench.mjs [PAGE_FOLDER]       PAGE_FOLDER defaults to build/web
+//
+// TUMBRIX_BENCH_REPETITIONS (default 5) sets how many runs and sleep chains
+// alternate; the table shows medians.
+import { readFileSync, readdirSync, writeFileSync, existsSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { gzipSync } from 'node:zlib';
+import { launch, serve, whyNoBrowser } from '../tests/web/harness.mjs';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+const folder = path.resolve(process.argv[2] || path.join(root, 'build/web'));
+const reps = Number(process.env.TUMBRIX_BENCH_REPETITIONS || 5);
+const why = whyNoBrowser();
+if (why) {
+  console.error(`web bench: ${why}`);
+  process.exit(1);
+}
+
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+};
+
+const loadAverage = () => readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
+const loadBefore = loadAverage();
+const server = await serve(folder);
+const { browser, close } = await launch();
+const runs = [], sleeps = [], runBusy = [], sleepBusy = [];
+let chromium = '';
+try {
+  chromium = await browser.version();
+  const page = await browser.newPage();
+  await page.goto(server.url);
+  await page.waitForSelector('.tumbrix-window:not([hidden])');
+  const session = await page.createCDPSession();
+  await session.send('Performance.enable');
+  // Seconds the renderer's main thread spent on tasks so far.
+  const busy = async () =>
+    (await session.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
+  const start = await page.evaluateHandle(() =>
+    [...document.querySelectorAll('.tumbrix-button')].find((b) => b.textContent === 'Start'));
+  await page.evaluate((b) => b.addEventListener('click', () => { window.benchClicked = performance.now(); }, true), start);
+
+  for (let r = 0; r < reps; ++r) {
+    // Bare sleeps: the pacing alone, as the run's Sleep(5) asks the browser for it.
+    let before = await busy();
+    const bare = await page.evaluate(async () => {
+      const t0 = performance.now();
+      for (let i = 0; i < 512; ++i) await new Promise((resolve) => setTimeout(resolve, 5));
+      return performance.now() - t0;
+    });
+    sleepBusy.push((await busy()) - before);
+    sleeps.push(bare);
+
+    // A whole run: from the click to the loop going idle again.
+    const puts = await page.evaluate(() => Module.tumbrixPuts);
+    before = await busy();
+    await start.click();
+    await page.waitForFunction((n) => Module.tumbrixPuts >= n + 512 && Module.tumbrixIdleSince > window.benchClicked,
+      { polling: 50, timeout: 60000 }, puts);
+    runBusy.push((await busy()) - before);
+    runs.push(await page.evaluate(() => Module.tumbrixIdleSince - window.benchClicked));
+  }
+} finally {
+  await close();
+  await server.close();
+}
+
+const files = readdirSync(folder).filter((f) => /\.(html|js|wasm|png)$/.test(f));
+let raw = 0, gzipped = 0;
+const parts = [];
+for (const f of files) {
+  const bytes = readFileSync(path.join(folder, f));
+  const z = gzipSync(bytes, { level: 9 }).length;
+  raw += bytes.length;
+  gzipped += z;
+  parts.push(`${f} ${(z / 1024).toFixed(1)} KB`);
+}
+
+const run = median(runs) / 1000, bare = median(sleeps) / 1000;
+const ratio = run / bare;
+const perFrame = (median(runBusy) * 1e6) / 512, perSleep = (median(sleepBusy) * 1e6) / 512;
+const kb = (n) => `${(n / 1024).toFixed(1)} KB`;
+const verdict = (ok) => (ok ? 'met' : 'not met');
+const cpu = os.cpus()[0]?.model || 'unknown CPU';
+const date = new Date().toISOString().slice(0, 10);
+const loadAfter = loadAverage();
+const table = `| Measure | Tumbrix | Measured against, in the same page | Ratio | Goal | |
+|---|---:|---|---:|---|---|
+| Whole run of 512 frames, wall time | ${run.toFixed(3)} s | 512 sleeps of 5 ms: ${bare.toFixed(3)} s | ${ratio.toFixed(3)}× | ≤ 1.03× | ${verdict(ratio <= 1.03)} |
+| Main thread busy per frame | ${perFrame.toFixed(0)} µs | a bare 5 ms sleep: ${perSleep.toFixed(0)} µs | | | |
+| The whole page, gzipped | ${kb(gzipped)} | ${kb(raw)} as built (${parts.join(', ')}) | | < 100 KB | ${verdict(gzipped < 100 * 1024)} |
+
+Measured by \`make bench-web\` on ${date}: ${os.cpus().length} cores (${cpu}), Chromium ${chromium.replace(/^(Headless)?Chrome\//, '')}
+headless, load average ${loadBefore} before and ${loadAfter} after. Medians of ${reps} runs
+alternating with ${reps} chains of bare sleeps in the same page. The run is timed from Start's click
+event to the program's loop waiting for events again; busy time is the renderer main thread's task
+time (the DevTools \`TaskDuration\` metric) over the run, per frame. Sizes are \`gzip -9\` of each file of \`build/web/\`.`;
+console.log(table);
+
+const readme = path.join(root, 'README.md');
+if (existsSync(readme)) {
+  const text = readFileSync(readme, 'utf8');
+  const begin = '<!-- bench-web:begin -->', end = '<!-- bench-web:end -->';
+  if (text.includes(begin) && text.includes(end)) {
+    const updated = text.slice(0, text.indexOf(begin) + begin.length) + '\n' + table + '\n' + text.slice(text.indexOf(end));
+    writeFileSync(readme, updated);
+    console.log('README.md updated');
+  }
+}

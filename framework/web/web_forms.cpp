@@ -1,0 +1,226 @@
+// The framework's primitives in a web page. The page is the window: a title
+// bar with the caption and a close box above the client area, a canvas the
+// size of the client area that shows the retained surface, and the buttons as
+// real HTML buttons over it, so the browser gives them focus, Tab, Space,
+// Enter and accessible names. The page's DOM work is in web_window.js.
+//
+// The run loop blocks as on the desktop: the program is built with Asyncify,
+// so Sleep and an empty WaitEvents hand the browser its turn and come back.
+// Browser events only ever go into a queue that PumpEvents and WaitEvents
+// drain, so handlers run where the framework expects them, from inside the
+// loop. A page has one thread: input is posted from it.
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "framework/bitmap_face.h"
+#include "framework/platform.h"
+
+// The page's side, in web_window.js.
+extern "C" {
+int tumbrix_web_create_window(const char* caption, int width, int height, const char* icon);
+void tumbrix_web_add_button(int window, int index, const char* caption, int left, int top,
+                            int width, int height, const char* font);
+void tumbrix_web_destroy_window(int window);
+void tumbrix_web_show(int window, int visible);
+int tumbrix_web_visible(int window);
+void tumbrix_web_focus(int window, int button);
+int tumbrix_web_focused(int window, int button);
+void tumbrix_web_put(int window, const std::uint8_t* bits, int pitch, int left, int top, int width,
+                     int height);
+int tumbrix_web_caption_width(int window, int button);
+void tumbrix_web_post(int window, int what);
+// The next queued event as (window << 16 | (what + 1)); 0 when none.
+int tumbrix_web_next_event();
+// Suspends until an event is queued.
+void tumbrix_web_wait_event();
+// A modal message in the page; suspends until it is dismissed.
+void tumbrix_web_message(const char* title, const char* text);
+}
+
+namespace framework::platform {
+
+namespace {
+
+constexpr int CloseBoxEvent = -1;
+
+class WebWindow;
+// The windows the page shows, by the id the page gave them.
+std::map<int, WebWindow*> windows;
+
+class WebWindow final : public Window {
+ public:
+  explicit WebWindow(const WindowSpec& spec)
+      : events_(spec.events),
+        width_(spec.layout.ClientWidth),
+        height_(spec.layout.ClientHeight),
+        pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_)) {
+    const std::string caption(spec.layout.Caption);
+    const std::string icon(spec.icon);
+    id_ = tumbrix_web_create_window(caption.c_str(), width_, height_, icon.c_str());
+    windows[id_] = this;
+    // The buttons go into the page in tab order, which is the order Tab follows.
+    // The layout's face where the system has it, else narrow faces of its kind.
+    const std::string font =
+        std::to_string(spec.layout.Font.Size) + "pt \"" + spec.layout.Font.Name +
+        "\", Tahoma, Arial, \"Liberation Sans\", \"DejaVu Sans Condensed\", sans-serif";
+    for (std::size_t i : spec.tabOrder) {
+      const TButtonLayout& b = spec.layout.Buttons[i];
+      tumbrix_web_add_button(id_, static_cast<int>(i), b.Caption.c_str(), b.Left, b.Top, b.Width,
+                             b.Height, font.c_str());
+    }
+  }
+
+  ~WebWindow() override {
+    windows.erase(id_);
+    tumbrix_web_destroy_window(id_);
+  }
+
+  WebWindow(const WebWindow&) = delete;
+  WebWindow& operator=(const WebWindow&) = delete;
+
+  WindowEvents& Events() { return events_; }
+
+  void Show() override {
+    tumbrix_web_show(id_, 1);
+    Repaint();
+  }
+  void Hide() override { tumbrix_web_show(id_, 0); }
+  bool Visible() const override { return tumbrix_web_visible(id_) != 0; }
+  void FocusButton(std::size_t button) override {
+    tumbrix_web_focus(id_, static_cast<int>(button));
+  }
+
+  Surface LockSurface() override {
+    return {reinterpret_cast<std::uint8_t*>(pixels_.data()), Pitch(), PixelLayout::Xrgb32, width_,
+            height_};
+  }
+
+  void PutOnScreen(Rect r) override {
+    tumbrix_web_put(id_, reinterpret_cast<const std::uint8_t*>(pixels_.data()),
+                    static_cast<int>(Pitch()), r.left, r.top, r.width, r.height);
+  }
+
+  void Repaint() override { PutOnScreen({0, 0, width_, height_}); }
+
+  // A page has no raster faces: the framework draws "Terminal" in its own
+  // bitmap face. Any other font is drawn here in that face too, enlarged to
+  // about the font's size, since canvas text would be smoothed.
+  bool SetTextFont(const TFont& font) override {
+    face_ = BitmapFace(std::max(1, font.PixelHeight() / 8));
+    return false;
+  }
+
+  Rect DrawText(int x, int y, std::string_view text, TColor color) override {
+    const PixelRows rows{reinterpret_cast<std::uint8_t*>(pixels_.data()),
+                         static_cast<std::ptrdiff_t>(Pitch()), width_, height_, 4};
+    face_.Draw(rows, x, y, text, color);
+    return {x, y, face_.TextWidth(text), face_.TextHeight()};
+  }
+
+  Traits GetTraits() const override { return {}; }
+
+  // The surface the page shows; the HTML buttons over it are not in it.
+  TBitmap Snapshot() override {
+    TBitmap image;
+    image.SetPixelFormat(TPixelFormat::pf24bit);
+    image.SetWidth(width_);
+    image.SetHeight(height_);
+    for (int y = 0; y < height_; ++y) {
+      std::uint8_t* row = image.ScanLine(y);
+      const std::uint32_t* from = pixels_.data() + static_cast<std::size_t>(y) * width_;
+      for (int x = 0; x < width_; ++x) {
+        row[3 * x] = static_cast<std::uint8_t>(from[x]);
+        row[3 * x + 1] = static_cast<std::uint8_t>(from[x] >> 8);
+        row[3 * x + 2] = static_cast<std::uint8_t>(from[x] >> 16);
+      }
+    }
+    return image;
+  }
+
+  void PostClick(std::size_t button) override { tumbrix_web_post(id_, static_cast<int>(button)); }
+  void PostCloseBox() override { tumbrix_web_post(id_, CloseBoxEvent); }
+
+  int CaptionTextWidth(std::size_t button) const override {
+    return tumbrix_web_caption_width(id_, static_cast<int>(button));
+  }
+
+  bool ButtonFocused(std::size_t button) const override {
+    return tumbrix_web_focused(id_, static_cast<int>(button)) != 0;
+  }
+
+ private:
+  std::size_t Pitch() const { return static_cast<std::size_t>(width_) * 4; }
+
+  WindowEvents& events_;
+  int id_ = 0;
+  int width_;
+  int height_;
+  std::vector<std::uint32_t> pixels_;  // the retained surface, 0xffRRGGBB words
+  BitmapFace face_;
+};
+
+// Hands one queued event to its window; false when there was none.
+bool DeliverOne() {
+  const int event = tumbrix_web_next_event();
+  if (event == 0) return false;
+  const int window = event >> 16;
+  const int what = (event & 0xffff) - 1;
+  auto it = windows.find(window);
+  // A window closed since the event was queued.
+  if (it == windows.end()) return true;
+  if (what == CloseBoxEvent) {
+    it->second->Events().CloseBoxPressed();
+  } else {
+    it->second->Events().ButtonClicked(static_cast<std::size_t>(what));
+  }
+  return true;
+}
+
+class WebPlatform final : public Platform {
+ public:
+  // A page always has its document.
+  std::string OpenDisplay() override {
+    open_ = true;
+    return "";
+  }
+  bool DisplayOpen() const override { return open_; }
+  void CloseDisplay() override { open_ = false; }
+
+  std::unique_ptr<Window> CreateWindow(const WindowSpec& spec) override {
+    return std::make_unique<WebWindow>(spec);
+  }
+
+  bool PumpEvents() override {
+    while (DeliverOne()) {
+    }
+    return true;
+  }
+
+  bool WaitEvents() override {
+    while (!DeliverOne()) tumbrix_web_wait_event();
+    return true;
+  }
+
+  void Sleep(unsigned milliseconds) override { emscripten_sleep(milliseconds); }
+
+  void ShowMessage(Window*, std::string_view title, std::string_view text) override {
+    tumbrix_web_message(std::string(title).c_str(), std::string(text).c_str());
+  }
+
+ private:
+  bool open_ = false;
+};
+
+}  // namespace
+
+Platform& ThePlatform() {
+  static WebPlatform platform;
+  return platform;
+}
+
+}  // namespace framework::platform

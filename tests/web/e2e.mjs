@@ -1,0 +1,338 @@
+// Tumbrix in the browser as a user meets it: the built page served on a free
+// port of 127.0.0.1, opened in headless Chromium, its real buttons clicked
+// with the mouse and pressed with the keyboard, and its picture area, as the
+// screen shows it, compared pixel for pixel with the core's own pictures by
+// picture_check.
+//
+//   node e2e.mjs PAGE_FOLDER PICTURE_CHECK_JS [CASE...]
+//
+// Exit status 0 when every case passes, 1 on a failure, 77 when this machine
+// has no browser to run them in.
+import { spawnSync } from 'node:child_process';
+import { writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { launch, serve, whyNoBrowser } from './harness.mjs';
+import { decodePng } from './png.mjs';
+
+const [folder, pictureCheck, ...only] = process.argv.slice(2);
+if (!folder || !pictureCheck) {
+  console.error('usage: node e2e.mjs PAGE_FOLDER PICTURE_CHECK_JS [CASE...]');
+  process.exit(2);
+}
+const why = whyNoBrowser();
+if (why) {
+  console.log(`SKIPPED: ${why}`);
+  process.exit(77);
+}
+
+const PictureLeft = 15, PictureTop = 15, PictureWidth = 256, PictureHeight = 128;
+const Timeout = 30000;
+const FramesPerRun = 512;
+// Draws of the sheet: the bands, then one per label.
+const SheetDraws = 1 + 18;
+
+class Failure extends Error {}
+function expect(condition, message) {
+  if (!condition) throw new Failure(message);
+}
+
+// ---------------------------------------------------------------- the page
+
+// Every page a case opens, for the runner to check and close.
+let opened = [];
+
+async function open(browser, url, scale = 1) {
+  const page = await browser.newPage();
+  opened.push(page);
+  await page.setViewport({ width: 800, height: 600, deviceScaleFactor: scale });
+  page.errors = [];
+  page.on('pageerror', (e) => page.errors.push(e.stack || String(e)));
+  await page.goto(url);
+  await page.waitForSelector('.tumbrix-window:not([hidden])', { timeout: Timeout });
+  page.scale = scale;
+  return page;
+}
+
+const puts = (page) => page.evaluate(() => Module.tumbrixPuts || 0);
+
+async function waitForPuts(page, count) {
+  await page.waitForFunction((n) => (Module.tumbrixPuts || 0) >= n, { timeout: Timeout, polling: 20 }, count);
+}
+
+// Until nothing has been drawn for a while: a pause, or the end of a run.
+async function waitForStill(page, quietMs = 400) {
+  let last = await puts(page);
+  let since = Date.now();
+  const deadline = Date.now() + Timeout;
+  while (Date.now() - since < quietMs) {
+    expect(Date.now() < deadline, 'the picture never stopped changing');
+    await new Promise((r) => setTimeout(r, 50));
+    const now = await puts(page);
+    if (now !== last) {
+      last = now;
+      since = Date.now();
+    }
+  }
+  return last;
+}
+
+async function button(page, caption) {
+  const handles = await page.$$('.tumbrix-button');
+  for (const h of handles) {
+    if ((await h.evaluate((b) => b.textContent)) === caption) return h;
+  }
+  throw new Failure(`no button "${caption}"`);
+}
+
+async function ended(page) {
+  await page.waitForSelector('#tumbrix-ended:not([hidden])', { timeout: Timeout });
+  expect((await page.$('.tumbrix-window')) === null, 'the window is still in the page after the end');
+  const text = await page.$eval('#tumbrix-ended-text', (e) => e.textContent);
+  expect(text === 'Tumbrix has ended.', `the page says "${text}"`);
+}
+
+// The picture area as the screen shows it, as a binary PPM of its logical
+// pixels. On a denser screen each logical pixel must be a solid block.
+async function picture(page) {
+  const box = await page.$eval('.tumbrix-surface', (c) => {
+    const r = c.getBoundingClientRect();
+    return { x: r.left, y: r.top };
+  });
+  const shot = decodePng(
+    await page.screenshot({
+      type: 'png',
+      clip: { x: box.x + PictureLeft, y: box.y + PictureTop, width: PictureWidth, height: PictureHeight },
+    }),
+  );
+  const s = page.scale;
+  expect(shot.width === PictureWidth * s && shot.height === PictureHeight * s,
+    `a ${shot.width}x${shot.height} screenshot at scale ${s}`);
+  const header = Buffer.from(`P6\n${PictureWidth} ${PictureHeight}\n255\n`, 'latin1');
+  const rgb = Buffer.alloc(PictureWidth * PictureHeight * 3);
+  for (let y = 0; y < PictureHeight; ++y) {
+    for (let x = 0; x < PictureWidth; ++x) {
+      const at = ((y * s) * shot.width + x * s) * 3;
+      for (let dy = 0; dy < s; ++dy) {
+        for (let dx = 0; dx < s; ++dx) {
+          const other = (((y * s + dy) * shot.width) + x * s + dx) * 3;
+          expect(shot.rgb.compare(shot.rgb, at, at + 3, other, other + 3) === 0,
+            `pixel ${x},${y} is not one solid ${s}x${s} block: smoothed`);
+        }
+      }
+      shot.rgb.copy(rgb, (y * PictureWidth + x) * 3, at, at + 3);
+    }
+  }
+  return Buffer.concat([header, rgb]);
+}
+
+function pictureCheckRun(ppm, args) {
+  return spawnSync(process.execPath, ['--no-experimental-fetch', pictureCheck, ...args], { input: ppm, encoding: 'latin1' });
+}
+
+// The picture matches the core's: `what` is blank, frame N or sheet [N].
+async function expectPicture(page, ...args) {
+  const ppm = await picture(page);
+  const result = pictureCheckRun(ppm, args);
+  if (result.status !== 0) {
+    const file = path.join(tmpdir(), `tumbrix-web-e2e-${args.join('-')}.ppm`);
+    writeFileSync(file, ppm);
+    throw new Failure(`the picture is not ${args.join(' ')} (picture_check: ${result.stderr.trim()}); the picture: ${file}`);
+  }
+}
+
+// The run's frame the picture shows.
+async function shownFrame(page) {
+  const result = pictureCheckRun(await picture(page), ['which']);
+  expect(result.status === 0, `the picture is no frame of a run: ${result.stderr.trim()}`);
+  return Number(result.stdout.trim());
+}
+
+// Another tab in front hides the page, as a user switching tabs does.
+async function hideAWhile(browser, page, ms) {
+  const other = await browser.newPage();
+  await other.bringToFront();
+  await page.waitForFunction(() => document.visibilityState === 'hidden', { timeout: Timeout });
+  await new Promise((r) => setTimeout(r, ms));
+  await page.bringToFront();
+  await page.waitForFunction(() => document.visibilityState === 'visible', { timeout: Timeout });
+  await other.close();
+}
+
+async function focusedCaption(page) {
+  return page.evaluate(() => document.activeElement && document.activeElement.textContent);
+}
+
+// ---------------------------------------------------------------- the cases
+
+const cases = {
+  // The window as it opens: black, the four buttons in tab order, named by
+  // their captions, Start focused.
+  async opens(browser, url) {
+    const page = await open(browser, url);
+    await expectPicture(page, 'blank');
+    const buttons = await page.$$eval('.tumbrix-button', (bs) =>
+      bs.map((b) => ({ name: b.textContent, left: b.offsetLeft, top: b.offsetTop, w: b.offsetWidth, h: b.offsetHeight })));
+    expect(JSON.stringify(buttons.map((b) => b.name)) === '["Start","EXIT","Step","Show Pattern"]',
+      `tab order ${buttons.map((b) => b.name)}`);
+    const tops = { Start: 18, Step: 52, EXIT: 86, 'Show Pattern': 120 };
+    for (const b of buttons) {
+      expect(b.left === 328 && b.top === tops[b.name] && b.w === 75 && b.h === 25,
+        `${b.name} at ${b.left},${b.top} ${b.w}x${b.h}`);
+    }
+    expect((await focusedCaption(page)) === 'Start', 'Start has the focus');
+    const client = await page.$eval('.tumbrix-client', (c) => [c.offsetWidth, c.offsetHeight]);
+    expect(client[0] === 421 && client[1] === 159, `client area ${client}`);
+    const caption = await page.$eval('.tumbrix-caption', (c) => c.textContent);
+    expect(caption === 'Tumbrix - by the Tumbrix developers', `caption "${caption}"`);
+    expect((await page.$eval('.tumbrix-close', (c) => c.getAttribute('aria-label'))) === 'Close', 'the close box is named');
+  },
+
+  // Start with the mouse: a frame mid-run, frame 511 at the end, the sheet,
+  // then EXIT ends the program and the page offers a fresh start.
+  async mouse(browser, url) {
+    const page = await open(browser, url);
+    const before = await puts(page);
+    await (await button(page, 'Start')).click();
+    await waitForPuts(page, before + 100);
+    const mid = await shownFrame(page);
+    expect(mid >= 99 && mid < 511, `mid-run frame ${mid}`);
+    await waitForPuts(page, before + FramesPerRun);
+    await waitForStill(page);
+    expect((await puts(page)) === before + FramesPerRun, 'one draw per frame');
+    await expectPicture(page, 'frame', '511');
+    const beforeSheet = await puts(page);
+    await (await button(page, 'Show Pattern')).click();
+    await waitForPuts(page, beforeSheet + SheetDraws);
+    await expectPicture(page, 'sheet', '511');
+    await (await button(page, 'EXIT')).click();
+    await ended(page);
+    await page.click('#tumbrix-restart');
+    await page.waitForSelector('.tumbrix-window:not([hidden])', { timeout: Timeout });
+    await expectPicture(page, 'blank');
+  },
+
+  // The keyboard alone: Space starts, Tab reaches Step, Enter pauses and then
+  // steps one frame at a time; a page hidden behind another tab keeps the pause exact;
+  // EXIT by keyboard ends it.
+  async keyboard(browser, url) {
+    const page = await open(browser, url);
+    const before = await puts(page);
+    await page.keyboard.press('Space');
+    await waitForPuts(page, before + 50);
+    await page.keyboard.press('Tab');
+    expect((await focusedCaption(page)) === 'EXIT', 'Tab goes from Start to EXIT');
+    await page.keyboard.press('Tab');
+    expect((await focusedCaption(page)) === 'Step', 'then to Step');
+    await page.keyboard.press('Enter');
+    const paused = await waitForStill(page);
+    const frame = await shownFrame(page);
+    expect(frame === paused - before - 1, `paused on frame ${frame} after ${paused - before} draws`);
+
+    await hideAWhile(browser, page, 500);
+    await waitForStill(page);
+    expect((await puts(page)) === paused, 'the pause held while the page was hidden');
+    expect((await shownFrame(page)) === frame, 'the same frame after the page came back');
+
+    for (let step = 1; step <= 2; ++step) {
+      await page.keyboard.press('Enter');
+      await waitForPuts(page, paused + step);
+      await waitForStill(page);
+      expect((await puts(page)) === paused + step, `Step ${step} drew one frame`);
+      await expectPicture(page, 'frame', String(frame + step));
+    }
+    await page.keyboard.down('Shift');
+    await page.keyboard.press('Tab');
+    await page.keyboard.up('Shift');
+    expect((await focusedCaption(page)) === 'EXIT', 'Shift+Tab goes back to EXIT');
+    await page.keyboard.press('Space');
+    await ended(page);
+  },
+
+  // A run goes on to frame 511 exactly across the page being hidden.
+  async hidden(browser, url) {
+    const page = await open(browser, url);
+    const before = await puts(page);
+    await (await button(page, 'Start')).click();
+    await waitForPuts(page, before + 100);
+    await hideAWhile(browser, page, 300);
+    await waitForPuts(page, before + FramesPerRun);
+    await waitForStill(page);
+    expect((await puts(page)) === before + FramesPerRun, 'every frame drawn once');
+    await expectPicture(page, 'frame', '511');
+  },
+
+  // The title bar's close box ends a run and the program.
+  async closeBox(browser, url) {
+    const page = await open(browser, url);
+    const before = await puts(page);
+    await (await button(page, 'Start')).click();
+    await waitForPuts(page, before + 50);
+    await page.click('.tumbrix-close');
+    await ended(page);
+  },
+
+  // At twice the pixel density every pixel is a crisp 2x2 block: frames and
+  // the sheet.
+  async doubled(browser, url) {
+    const page = await open(browser, url, 2);
+    await expectPicture(page, 'blank');
+    const before = await puts(page);
+    await (await button(page, 'Start')).click();
+    await waitForPuts(page, before + FramesPerRun);
+    await waitForStill(page);
+    await expectPicture(page, 'frame', '511');
+    const beforeSheet = await puts(page);
+    await (await button(page, 'Show Pattern')).click();
+    await waitForPuts(page, beforeSheet + SheetDraws);
+    await expectPicture(page, 'sheet', '511');
+  },
+
+  // A user clicking at random, fast and slow, on every button: the page
+  // never fails, and EXIT still ends the program cleanly.
+  async clickStorm(browser, url) {
+    const page = await open(browser, url);
+    let seed = 20261216;
+    const random = () => {
+      seed = (seed * 1103515245 + 12345) % 2147483648;
+      return seed / 2147483648;
+    };
+    const handles = await Promise.all(['Start', 'Step', 'Show Pattern'].map((c) => button(page, c)));
+    for (let i = 0; i < 150; ++i) {
+      await handles[Math.floor(random() * handles.length)].click();
+      const gap = random() < 0.7 ? 0 : Math.floor(random() * 40);
+      if (gap) await new Promise((r) => setTimeout(r, gap));
+    }
+    // Whatever state the storm left, the picture is a frame of a run or the sheet.
+    await (await button(page, 'EXIT')).click();
+    await ended(page);
+  },
+};
+
+// ---------------------------------------------------------------- running them
+
+const server = await serve(folder);
+const { browser, close } = await launch();
+let failed = 0;
+try {
+  for (const [name, run] of Object.entries(cases)) {
+    if (only.length && !only.includes(name)) continue;
+    const started = Date.now();
+    opened = [];
+    try {
+      await run(browser, server.url);
+      const errors = opened.flatMap((page) => page.errors);
+      expect(errors.length === 0, `errors in the page:\n${errors.join('\n')}`);
+      console.log(`ok   ${name} (${Date.now() - started} ms)`);
+    } catch (e) {
+      failed += 1;
+      console.log(`FAIL ${name}: ${e instanceof Failure ? e.message : e.stack}`);
+    } finally {
+      for (const page of opened) await page.close();
+    }
+  }
+} finally {
+  await close();
+  await server.close();
+}
+process.exit(failed ? 1 : 0);

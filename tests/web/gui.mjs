@@ -1,0 +1,41 @@
+// Runs the GUI test program (a page built by Emscripten) in headless
+// Chromium: the real page backend, the program's real window in it.
+//
+//   node gui.mjs FOLDER PAGE [GTEST_ARGUMENT...]
+//
+// Prints the tests' output; exits with their status, or 77 when this
+// machine has no browser to run them in.
+import { launch, serve, whyNoBrowser } from './harness.mjs';
+
+const [folder, pageName, ...args] = process.argv.slice(2);
+if (!folder || !pageName) {
+  console.error('usage: node gui.mjs FOLDER PAGE [GTEST_ARGUMENT...]');
+  process.exit(2);
+}
+const why = whyNoBrowser();
+if (why) {
+  console.log(`SKIPPED: ${why}`);
+  process.exit(77);
+}
+
+const server = await serve(folder);
+const { browser, close } = await launch();
+let status = 1;
+try {
+  const page = await browser.newPage();
+  page.on('console', (m) => console.log(m.text()));
+  page.on('pageerror', (e) => console.log(`error in the page: ${e.stack || e}`));
+  const query = args.map((a) => `arg=${encodeURIComponent(a)}`).join('&');
+  await page.goto(`${server.url}${pageName}${query ? `?${query}` : ''}`);
+  await page.waitForFunction(() => window.tumbrixExitStatus !== undefined, { timeout: 540000, polling: 100 });
+  const result = await page.evaluate(() => window.tumbrixExitStatus);
+  if (typeof result === 'number') {
+    status = result;
+  } else {
+    console.log(`the tests did not finish: ${result}`);
+  }
+} finally {
+  await close();
+  await server.close();
+}
+process.exit(status);

@@ -1,0 +1,53 @@
+// The standard message box in the page: a modal dialog over the window, with
+// the application's title and the error, that holds the program until OK.
+//
+//   node message.mjs FOLDER PAGE
+import { launch, serve, whyNoBrowser } from './harness.mjs';
+
+const [folder, pageName] = process.argv.slice(2);
+const why = whyNoBrowser();
+if (why) {
+  console.log(`SKIPPED: ${why}`);
+  process.exit(77);
+}
+
+const server = await serve(folder);
+const { browser, close } = await launch();
+const failures = [];
+const expect = (ok, what) => {
+  if (!ok) failures.push(what);
+};
+try {
+  const page = await browser.newPage();
+  const output = [];
+  page.on('console', (m) => output.push(m.text()));
+  page.on('pageerror', (e) => failures.push(`error in the page: ${e.stack || e}`));
+  await page.goto(`${server.url}${pageName}`);
+  await page.waitForSelector('dialog.tumbrix-message[open]', { timeout: 30000 });
+  const shown = await page.$eval('dialog.tumbrix-message', (d) => ({
+    modal: d.matches(':modal'),
+    title: d.querySelector('.tumbrix-titlebar').textContent,
+    text: d.querySelector('p').textContent,
+    focused: document.activeElement && document.activeElement.textContent,
+  }));
+  expect(shown.modal, 'the message is not modal');
+  expect(shown.title === 'Tumbrix', `title "${shown.title}"`);
+  expect(shown.text === 'The pattern bank could not be built.', `text "${shown.text}"`);
+  expect(shown.focused === 'OK', `focus on "${shown.focused}", not OK`);
+  // The program waits for the answer.
+  await new Promise((r) => setTimeout(r, 300));
+  expect(!output.includes('dismissed'), 'the program went on before OK');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => window.tumbrixExitStatus !== undefined, { timeout: 30000 });
+  expect(output.includes('dismissed'), `the program did not go on after OK: ${output.join(' | ')}`);
+  expect((await page.$('dialog.tumbrix-message')) === null, 'the message is still in the page');
+  expect((await page.evaluate(() => window.tumbrixExitStatus)) === 0, 'exit status');
+} catch (e) {
+  failures.push(e.stack || String(e));
+} finally {
+  await close();
+  await server.close();
+}
+for (const f of failures) console.log(`FAIL: ${f}`);
+if (!failures.length) console.log('ok   the message box is modal, says the error under the title and waits for OK');
+process.exit(failures.length ? 1 : 0);
