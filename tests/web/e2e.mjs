@@ -6,8 +6,7 @@
 //
 //   node e2e.mjs PAGE_FOLDER PICTURE_CHECK_JS [CASE...]
 //
-// Exit status 0 when every case passes, 1 on a failure, 77 when this machine
-// has no browser to run them in.
+// Exit status 0 when every case passes, 1 on a failure or without a browser.
 import { spawnSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -22,8 +21,9 @@ if (!folder || !pictureCheck) {
 }
 const why = whyNoBrowser();
 if (why) {
-  console.log(`SKIPPED: ${why}`);
-  process.exit(77);
+  // scripts/install-deps.sh installs it: without it the setup is broken.
+  console.error(`FAIL: ${why}`);
+  process.exit(1);
 }
 
 const PictureLeft = 15, PictureTop = 15, PictureWidth = 256, PictureHeight = 128;

@@ -3,8 +3,7 @@
 //
 //   node gui.mjs FOLDER PAGE [GTEST_ARGUMENT...]
 //
-// Prints the tests' output; exits with their status, or 77 when this
-// machine has no browser to run them in.
+// Prints the tests' output; exits with their status, or 1 without a browser.
 import { launch, serve, whyNoBrowser } from './harness.mjs';
 
 const [folder, pageName, ...args] = process.argv.slice(2);
@@ -14,8 +13,9 @@ if (!folder || !pageName) {
 }
 const why = whyNoBrowser();
 if (why) {
-  console.log(`SKIPPED: ${why}`);
-  process.exit(77);
+  // scripts/install-deps.sh installs it: without it the setup is broken.
+  console.error(`FAIL: ${why}`);
+  process.exit(1);
 }
 
 const server = await serve(folder);

@@ -7,8 +7,9 @@ import { launch, serve, whyNoBrowser } from './harness.mjs';
 const [folder, pageName] = process.argv.slice(2);
 const why = whyNoBrowser();
 if (why) {
-  console.log(`SKIPPED: ${why}`);
-  process.exit(77);
+  // scripts/install-deps.sh installs it: without it the setup is broken.
+  console.error(`FAIL: ${why}`);
+  process.exit(1);
 }
 
 const server = await serve(folder);
