@@ -12,16 +12,12 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { gzipSync } from 'node:zlib';
-import { launch, serve, whyNoBrowser } from '../tests/web/harness.mjs';
+import { launch, requireBrowser, serve } from '../tests/web/harness.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const folder = path.resolve(process.argv[2] || path.join(root, 'build/web'));
 const reps = Number(process.env.TUMBRIX_BENCH_REPETITIONS || 5);
-const why = whyNoBrowser();
-if (why) {
-  console.error(`web bench: ${why}`);
-  process.exit(1);
-}
+requireBrowser('web bench');
 
 const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);

@@ -11,20 +11,12 @@ import { spawnSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { launch, serve, whyNoBrowser } from './harness.mjs';
+import { launch, requireBrowser, scriptArguments, serve } from './harness.mjs';
 import { decodePng } from './png.mjs';
 
-const [folder, pictureCheck, ...only] = process.argv.slice(2);
-if (!folder || !pictureCheck) {
-  console.error('usage: node e2e.mjs PAGE_FOLDER PICTURE_CHECK_JS [CASE...]');
-  process.exit(2);
-}
-const why = whyNoBrowser();
-if (why) {
-  // scripts/install-deps.sh installs it: without it the setup is broken.
-  console.error(`FAIL: ${why}`);
-  process.exit(1);
-}
+const [folder, pictureCheck, ...only] = scriptArguments(
+  2, 'node e2e.mjs PAGE_FOLDER PICTURE_CHECK_JS [CASE...]');
+requireBrowser();
 
 const PictureLeft = 15, PictureTop = 15, PictureWidth = 256, PictureHeight = 128;
 const Timeout = 30000;

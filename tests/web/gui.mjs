@@ -4,19 +4,10 @@
 //   node gui.mjs FOLDER PAGE [GTEST_ARGUMENT...]
 //
 // Prints the tests' output; exits with their status, or 1 without a browser.
-import { launch, serve, whyNoBrowser } from './harness.mjs';
+import { launch, requireBrowser, scriptArguments, serve } from './harness.mjs';
 
-const [folder, pageName, ...args] = process.argv.slice(2);
-if (!folder || !pageName) {
-  console.error('usage: node gui.mjs FOLDER PAGE [GTEST_ARGUMENT...]');
-  process.exit(2);
-}
-const why = whyNoBrowser();
-if (why) {
-  // scripts/install-deps.sh installs it: without it the setup is broken.
-  console.error(`FAIL: ${why}`);
-  process.exit(1);
-}
+const [folder, pageName, ...args] = scriptArguments(2, 'node gui.mjs FOLDER PAGE [GTEST_ARGUMENT...]');
+requireBrowser();
 
 const server = await serve(folder);
 const { browser, close } = await launch();

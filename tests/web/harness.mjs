@@ -56,11 +56,24 @@ export function serve(folder, port = 0, host = '127.0.0.1') {
   });
 }
 
-// Why this machine cannot run browser tests, or '' when it can.
-export function whyNoBrowser() {
+// Ends the script, failing, when there is no Chromium to drive: the setup
+// (scripts/install-deps.sh) installs it, so without it the setup is broken.
+export function requireBrowser(who = 'FAIL') {
   const probe = spawnSync(chromiumPath, ['--version'], { encoding: 'utf8' });
-  if (probe.error || probe.status !== 0) return `no Chromium at ${chromiumPath} (package chromium)`;
-  return '';
+  if (probe.error || probe.status !== 0) {
+    console.error(`${who}: no Chromium at ${chromiumPath} (package chromium)`);
+    process.exit(1);
+  }
+}
+
+// The script's arguments, at least `needed` of them; else its usage, and status 2.
+export function scriptArguments(needed, usage) {
+  const args = process.argv.slice(2);
+  if (args.length < needed) {
+    console.error(`usage: ${usage}`);
+    process.exit(2);
+  }
+  return args;
 }
 
 export async function launch(extraArgs = []) {

@@ -2,15 +2,10 @@
 // the application's title and the error, that holds the program until OK.
 //
 //   node message.mjs FOLDER PAGE
-import { launch, serve, whyNoBrowser } from './harness.mjs';
+import { launch, requireBrowser, scriptArguments, serve } from './harness.mjs';
 
-const [folder, pageName] = process.argv.slice(2);
-const why = whyNoBrowser();
-if (why) {
-  // scripts/install-deps.sh installs it: without it the setup is broken.
-  console.error(`FAIL: ${why}`);
-  process.exit(1);
-}
+const [folder, pageName] = scriptArguments(2, 'node message.mjs FOLDER PAGE');
+requireBrowser();
 
 const server = await serve(folder);
 const { browser, close } = await launch();
