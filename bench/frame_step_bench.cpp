@@ -1,9 +1,9 @@
-// The frame step writes every byte of the picture once, so its floor is one
-// plain copy of the whole bitmap.
+// What a frame must do at least: copy each of the picture's 128 rows from a
+// bank of ready-made rows that stays in the cache. The frame step does that
+// and decides which row goes where.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-#include <vector>
+#include <iterator>
 
 #include "core/drop_run.h"
 #include "core/owned_core.h"
@@ -35,17 +35,20 @@ void BM_FrameStep(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameStep);
 
-void BM_Memcpy(benchmark::State& state) {
-  std::vector<std::uint8_t> from(PictureBytes, DarkLampByte);
-  std::vector<std::uint8_t> to(PictureBytes);
+void BM_RowCopies(benchmark::State& state) {
+  // The bank's ten Ptn rows, with the one row copy the core has.
+  OwnedCore bank;
+  int first = 0;
   for (auto _ : state) {
-    std::memcpy(to.data(), from.data(), PictureBytes);
-    benchmark::DoNotOptimize(to.data());
+    for (int y = 0; y < PictureHeight; ++y)
+      CopyRow(*bank.FrameBitmap, y, bank.Ptn[(y + first) % std::size(bank.Ptn)]);
+    benchmark::DoNotOptimize(bank.FrameBitmap->ScanLine(0));
     benchmark::ClobberMemory();
+    first = (first + 1) % std::size(bank.Ptn);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * PictureBytes));
 }
-BENCHMARK(BM_Memcpy);
+BENCHMARK(BM_RowCopies);
 
 }  // namespace
 

@@ -2,9 +2,9 @@
 // the pacing alone: wall time against 512 bare sleeps of 5 ms, and CPU time
 // against the same window left idle for as many frames (its events handled at
 // the run's pace, nothing drawn). Repetitions alternate the three, so drift
-// in the machine's load falls on all of them; the medians are printed as
-//   <name> <value>
-// lines for run.sh.
+// in the machine's load falls on all of them; every repetition is printed as
+//   <name> <value>...
+// lines for run.sh, which takes their minimum, median and maximum.
 #include <time.h>
 
 #include <algorithm>
@@ -42,10 +42,10 @@ Cost Measure(Body body) {
           ProcessCpuSeconds() - cpu0};
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+void Print(const char* name, const std::vector<double>& values) {
+  std::printf("%s", name);
+  for (double v : values) std::printf(" %.4f", v);
+  std::printf("\n");
 }
 
 }  // namespace
@@ -91,10 +91,12 @@ int main(int argc, char** argv) {
   }
   application.DestroyForms();
 
-  std::printf("bare_wall_s %.4f\n", Median(bareWall));
-  std::printf("run_wall_s %.4f\n", Median(runWall));
-  std::printf("idle_cpu_s %.4f\n", Median(idleCpu));
-  std::printf("run_cpu_s %.4f\n", Median(runCpu));
-  std::printf("run_extra_cpu_s %.4f\n", Median(runCpu) - Median(idleCpu));
+  std::vector<double> extraCpu;
+  for (std::size_t r = 0; r < runCpu.size(); ++r) extraCpu.push_back(runCpu[r] - idleCpu[r]);
+  Print("bare_wall_s", bareWall);
+  Print("run_wall_s", runWall);
+  Print("idle_cpu_s", idleCpu);
+  Print("run_cpu_s", runCpu);
+  Print("run_extra_cpu_s", extraCpu);
   return 0;
 }

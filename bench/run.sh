@@ -7,7 +7,8 @@
 #   bench/run.sh [BUILD_DIR]        BUILD_DIR defaults to build/bench
 #
 # TUMBRIX_BENCH_REPETITIONS (default 5) and TUMBRIX_BENCH_LAUNCHES (default 21)
-# set how many times each measure is taken; the table shows medians.
+# set how many times each measure is taken; the table shows medians, with the
+# minimum and maximum beside them.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -42,13 +43,23 @@ median() {
   sort -g | awk '{ v[NR] = $1 }
     END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
-# A field of the benchmark whose name starts with a prefix: its median, or its
-# only run when it was run once.
-gbench() {
-  jq -r --arg name "$2" --arg field "$3" '[.benchmarks[] | select(.run_name | startswith($name))]
-    | (map(select(.aggregate_name == "median")) + map(select(.run_type == "iteration")))
-    | .[0][$field]' "$1"
+# A field of the benchmarks whose name starts with a prefix: every
+# repetition's value, or their median.
+gvalues() {
+  jq -r --arg name "$2" --arg field "$3" '.benchmarks[] | select(.run_name | startswith($name))
+    | select(.run_type == "iteration") | .[$field]' "$1"
 }
+gbench() { gvalues "$@" | median; }
+# "min–max" of the values on stdin, each as FORMAT of value * SCALE + OFFSET.
+spread() {
+  sort -g | awk -v fmt="$1" -v scale="${2:-1}" -v offset="${3:-0}" '
+    NR == 1 { lo = $1 } { hi = $1 }
+    END { printf "(" fmt "–" fmt ")", lo * scale + offset, hi * scale + offset }'
+}
+# The X server's CPU time so far, in seconds: it does the drawing the program
+# asks for, so it is counted beside the program's.
+ticks_per_s=$(getconf CLK_TCK)
+server_cpu() { awk -v hz="$ticks_per_s" '{ print ($14 + $15) / hz }' "/proc/$xvfb_pid/stat"; }
 calc() { awk "BEGIN { printf \"$1\", $2 }"; }
 # "met" or a marked "not met": calc's condition, true when the goal is met.
 verdict() {
@@ -62,14 +73,13 @@ logged() {
   "$@" 2>"$log" || { echo "bench: $1 failed:" >&2; cat "$log" >&2; exit 1; }
 }
 
-gbench_args=(--benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
-             --benchmark_format=json)
+gbench_args=(--benchmark_enable_random_interleaving=true --benchmark_format=json)
 
-echo "bench: frame step against memcpy" >&2
+echo "bench: frame step against 128 row copies" >&2
 logged frame_step "$build/bench/frame_step_bench" --benchmark_repetitions=$((2 * reps)) \
   "${gbench_args[@]}" >"$work/frame_step.json"
 step_ns=$(gbench "$work/frame_step.json" BM_FrameStep cpu_time)
-memcpy_ns=$(gbench "$work/frame_step.json" BM_Memcpy cpu_time)
+rows_ns=$(gbench "$work/frame_step.json" BM_RowCopies cpu_time)
 core_allocs=$(gbench "$work/frame_step.json" BM_FrameStep allocs_per_frame)
 
 # Runs a command on a Qt platform: on Wayland, on a headless weston of its own.
@@ -85,8 +95,10 @@ on() {
 
 for platform in xcb wayland offscreen; do
   echo "bench: present and pending events, $platform" >&2
+  server_before=$(server_cpu)
   logged "present_$platform" on "$platform" "$build/bench/present_bench" \
     --benchmark_repetitions="$reps" "${gbench_args[@]}" >"$work/present_$platform.json"
+  [[ $platform != xcb ]] || xcb_present_server_s=$(calc %.6f "$(server_cpu) - $server_before")
 done
 present_cpu() { gbench "$work/present_$1.json" BM_Frame/present cpu_time; }
 idle_cpu() { gbench "$work/present_$1.json" BM_Frame/idle cpu_time; }
@@ -96,17 +108,26 @@ wayland_idle_us=$(idle_cpu wayland)
 wayland_present_us=$(calc %.0f "$(present_cpu wayland) - $wayland_idle_us")
 offscreen_idle_us=$(idle_cpu offscreen)
 offscreen_present_us=$(calc %.0f "$(present_cpu offscreen) - $offscreen_idle_us")
+present_frames=$(gvalues "$work/present_xcb.json" BM_Frame/present iterations | awk '{ n += $1 } END { print n }')
+xcb_server_us=$(calc %.0f "$xcb_present_server_s * 1e6 / $present_frames")
+# The present rows' spread: every repetition less the median of the frames without a draw.
+present_spread() {
+  gvalues "$work/present_$1.json" BM_Frame/present cpu_time | spread %.0f 1 "-$2"
+}
 xcb_allocs=$(gbench "$work/present_xcb.json" BM_Frame/present allocs_per_frame)
 wayland_allocs=$(gbench "$work/present_wayland.json" BM_Frame/present allocs_per_frame)
 offscreen_allocs=$(gbench "$work/present_offscreen.json" BM_Frame/present allocs_per_frame)
 
 for platform in xcb wayland; do
   echo "bench: a whole run against bare sleeps, $platform" >&2
+  server_before=$(server_cpu)
   logged "free_run_$platform" on "$platform" "$build/bench/free_run_bench" "$reps" \
     >"$work/free_run_$platform.txt"
+  [[ $platform != xcb ]] || xcb_run_server_s=$(calc %.6f "$(server_cpu) - $server_before")
 done
-# A field of free_run_bench's output on a platform.
-free_run() { awk -v key="$2" '$1 == key { print $2 }' "$work/free_run_$1.txt"; }
+# A field of free_run_bench's output on a platform: every repetition, or their median.
+free_runs() { awk -v key="$2" '$1 == key { for (i = 2; i <= NF; ++i) print $i }' "$work/free_run_$1.txt"; }
+free_run() { free_runs "$@" | median; }
 bare_wall=$(free_run xcb bare_wall_s)
 run_wall=$(free_run xcb run_wall_s)
 idle_cpu_s=$(free_run xcb idle_cpu_s)
@@ -115,6 +136,7 @@ wayland_bare_wall=$(free_run wayland bare_wall_s)
 wayland_run_wall=$(free_run wayland run_wall_s)
 wayland_idle_cpu_s=$(free_run wayland idle_cpu_s)
 wayland_run_extra_cpu=$(free_run wayland run_extra_cpu_s)
+run_server_us=$(calc %.0f "$xcb_run_server_s * 1e6 / ($reps * 512)")
 
 echo "bench: start-up and peak memory against a bare window" >&2
 launch() { QT_QPA_PLATFORM=xcb logged "first_paint" "$build/bench/first_paint" "$1"; }
@@ -133,9 +155,8 @@ for i in $(seq "$launches"); do
     launch "$build/tumbrix" >>"$work/tumbrix.txt"
   fi
 done
-field() {
-  awk -v key="$2" '{ for (i = 1; i < NF; ++i) if ($i == key) print $(i + 1) }' "$1" | median
-}
+fields() { awk -v key="$2" '{ for (i = 1; i < NF; ++i) if ($i == key) print $(i + 1) }' "$1"; }
+field() { fields "$@" | median; }
 tumbrix_ms=$(field "$work/tumbrix.txt" startup_ms)
 bare_ms=$(field "$work/bare.txt" startup_ms)
 tumbrix_kb=$(field "$work/tumbrix.txt" maxrss_kb)
@@ -145,28 +166,30 @@ load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 cpu_model=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
 qt_version=$(pkg-config --modversion Qt6Core 2>/dev/null || echo 6)
 
-step_ratio=$(calc %.2f "$step_ns / $memcpy_ns")
+step_ratio=$(calc %.2f "$step_ns / $rows_ns")
 wall_ratio=$(calc %.3f "$run_wall / $bare_wall")
 wayland_wall_ratio=$(calc %.3f "$wayland_run_wall / $wayland_bare_wall")
 startup_ratio=$(calc %.2f "$tumbrix_ms / $bare_ms")
 memory_ratio=$(calc %.2f "$tumbrix_kb / $bare_kb")
 
 table=$(cat <<EOF
-| Measure | Tumbrix | Measured against, in the same run | Ratio | Goal | |
+| Measure | Tumbrix: median (min–max) | Measured against, in the same run | Ratio | Goal | |
 |---|---:|---|---:|---|---|
-| Frame step, CPU per frame | $(calc %.2f "$step_ns / 1000") µs | memcpy of 98,304 bytes: $(calc %.2f "$memcpy_ns / 1000") µs | ${step_ratio}× | ≤ 1.5× | $(verdict "$step_ratio <= 1.5") |
-| Present and pending events, CPU per frame, Xvfb | $xcb_present_us µs | a frame that presents nothing: $(calc %.0f "$xcb_idle_us") µs, subtracted | | ≤ 150 µs | $(verdict "$xcb_present_us <= 150") |
-| Present and pending events, CPU per frame, Wayland | $wayland_present_us µs | a frame that presents nothing: $(calc %.0f "$wayland_idle_us") µs, subtracted | | ≤ 150 µs | $(verdict "$wayland_present_us <= 150") |
-| Present and pending events, CPU per frame, offscreen | $offscreen_present_us µs | a frame that presents nothing: $(calc %.0f "$offscreen_idle_us") µs, subtracted | | | |
-| Whole run of 512 frames, wall time, Xvfb | $(calc %.3f "$run_wall") s | 512 sleeps of 5 ms: $(calc %.3f "$bare_wall") s | ${wall_ratio}× | ≤ 1.03× | $(verdict "$wall_ratio <= 1.03") |
-| Whole run, CPU time over an idle window, Xvfb | +$(calc %.3f "$run_extra_cpu") s | the idle window, 512 frames: $(calc %.3f "$idle_cpu_s") s | | ≤ +0.10 s | $(verdict "$run_extra_cpu <= 0.10") |
-| Whole run of 512 frames, wall time, Wayland | $(calc %.3f "$wayland_run_wall") s | 512 sleeps of 5 ms: $(calc %.3f "$wayland_bare_wall") s | ${wayland_wall_ratio}× | ≤ 1.03× | $(verdict "$wayland_wall_ratio <= 1.03") |
-| Whole run, CPU time over an idle window, Wayland | +$(calc %.3f "$wayland_run_extra_cpu") s | the idle window, 512 frames: $(calc %.3f "$wayland_idle_cpu_s") s | | ≤ +0.10 s | $(verdict "$wayland_run_extra_cpu <= 0.10") |
-| Start-up to the first painted window | $(calc %.1f "$tumbrix_ms") ms | a bare Qt window: $(calc %.1f "$bare_ms") ms | ${startup_ratio}× | ≤ 1.15× | $(verdict "$startup_ratio <= 1.15") |
-| Peak memory (max RSS) | $(calc %.1f "$tumbrix_kb / 1024") MiB | a bare Qt window: $(calc %.1f "$bare_kb / 1024") MiB | ${memory_ratio}× | ≤ 1.10× | $(verdict "$memory_ratio <= 1.10") |
+| Frame step, CPU per frame | $(calc %.2f "$step_ns / 1000") µs $(gvalues "$work/frame_step.json" BM_FrameStep cpu_time | spread %.2f 0.001) | 128 copies of cached 768-byte rows: $(calc %.2f "$rows_ns / 1000") µs | ${step_ratio}× | ≤ 1.5× | $(verdict "$step_ratio <= 1.5") |
+| Present and pending events, CPU per frame, Xvfb | $xcb_present_us µs $(present_spread xcb "$xcb_idle_us") | a frame that presents nothing: $(calc %.0f "$xcb_idle_us") µs, subtracted | | ≤ 150 µs | $(verdict "$xcb_present_us <= 150") |
+| Present and pending events, CPU per frame, Wayland | $wayland_present_us µs $(present_spread wayland "$wayland_idle_us") | a frame that presents nothing: $(calc %.0f "$wayland_idle_us") µs, subtracted | | ≤ 150 µs | $(verdict "$wayland_present_us <= 150") |
+| Present and pending events, CPU per frame, offscreen | $offscreen_present_us µs $(present_spread offscreen "$offscreen_idle_us") | a frame that presents nothing: $(calc %.0f "$offscreen_idle_us") µs, subtracted | | | |
+| The X server's CPU per presented frame, Xvfb | $xcb_server_us µs | | | | |
+| Whole run of 512 frames, wall time, Xvfb | $(calc %.3f "$run_wall") s $(free_runs xcb run_wall_s | spread %.3f) | 512 sleeps of 5 ms: $(calc %.3f "$bare_wall") s | ${wall_ratio}× | ≤ 1.03× | $(verdict "$wall_ratio <= 1.03") |
+| Whole run, CPU time over an idle window, Xvfb | +$(calc %.3f "$run_extra_cpu") s $(free_runs xcb run_extra_cpu_s | spread %+.3f) | the idle window, 512 frames: $(calc %.3f "$idle_cpu_s") s | | ≤ +0.10 s | $(verdict "$run_extra_cpu <= 0.10") |
+| The X server's CPU during the whole-run measures, per run frame, Xvfb | $run_server_us µs | | | | |
+| Whole run of 512 frames, wall time, Wayland | $(calc %.3f "$wayland_run_wall") s $(free_runs wayland run_wall_s | spread %.3f) | 512 sleeps of 5 ms: $(calc %.3f "$wayland_bare_wall") s | ${wayland_wall_ratio}× | ≤ 1.03× | $(verdict "$wayland_wall_ratio <= 1.03") |
+| Whole run, CPU time over an idle window, Wayland | +$(calc %.3f "$wayland_run_extra_cpu") s $(free_runs wayland run_extra_cpu_s | spread %+.3f) | the idle window, 512 frames: $(calc %.3f "$wayland_idle_cpu_s") s | | ≤ +0.10 s | $(verdict "$wayland_run_extra_cpu <= 0.10") |
+| Start-up to the first painted window | $(calc %.1f "$tumbrix_ms") ms $(fields "$work/tumbrix.txt" startup_ms | spread %.1f) | a bare Qt window: $(calc %.1f "$bare_ms") ms | ${startup_ratio}× | ≤ 1.15× | $(verdict "$startup_ratio <= 1.15") |
+| Peak memory (max RSS) | $(calc %.1f "$tumbrix_kb / 1024") MiB $(fields "$work/tumbrix.txt" maxrss_kb | spread %.1f 0.0009765625) | a bare Qt window: $(calc %.1f "$bare_kb / 1024") MiB | ${memory_ratio}× | ≤ 1.10× | $(verdict "$memory_ratio <= 1.10") |
 | Heap allocations per frame, core | $(calc %.0f "$core_allocs") | | | 0 | $(verdict "$core_allocs == 0") |
-| Heap allocations per frame, present and events, Xvfb | $(calc %.1f "$xcb_allocs") | | | 0 | $(verdict "$xcb_allocs == 0") |
-| Heap allocations per frame, present and events, Wayland | $(calc %.1f "$wayland_allocs") | | | 0 | $(verdict "$wayland_allocs == 0") |
+| Heap allocations per frame, present and events, Xvfb | $(calc %.1f "$xcb_allocs") $(gvalues "$work/present_xcb.json" BM_Frame/present allocs_per_frame | spread %.1f) | | | 0 | $(verdict "$xcb_allocs == 0") |
+| Heap allocations per frame, present and events, Wayland | $(calc %.1f "$wayland_allocs") $(gvalues "$work/present_wayland.json" BM_Frame/present allocs_per_frame | spread %.1f) | | | 0 | $(verdict "$wayland_allocs == 0") |
 | Heap allocations per frame, present and events, offscreen | $(calc %.1f "$offscreen_allocs") | | | | |
 EOF
 )
@@ -176,10 +199,13 @@ Measured by \`make bench\` on $(date -u +%Y-%m-%d): $(nproc) cores ($cpu_model),
 Qt $qt_version, load average $load_before before and $load_after after. Medians of $reps
 repetitions ($((2 * reps)) for the frame step, $launches launches for start-up and memory). CPU time
 is the whole process's, every thread included (\`CLOCK_PROCESS_CPUTIME_ID\`), so it moves with
-what else the machine is running.
+what else the machine is running. The X server's CPU time (from \`/proc\`, in ticks of
+1/$ticks_per_s s) is read around the present and whole-run measures on X and divided by the
+presented frames, and by the runs' frames (the bare sleeps and the idle window in between add
+little).
 
-- **Frame step** (\`bench/frame_step_bench\`): \`tumbrix::FrameStep\` over frames 0 to 511 against one
-  \`memcpy\` of the whole picture, the least any frame step can do.
+- **Frame step** (\`bench/frame_step_bench\`): \`tumbrix::FrameStep\` over frames 0 to 511 against
+  what any frame must do: 128 \`memcpy\`s of 768-byte rows from a bank of 18 rows kept in the cache.
 - **Present and pending events** (\`bench/present_bench\`): on the real window, frames paced as a run
   paces them (frame step, \`TCanvas::Draw\`, \`ProcessMessages\`, 5 ms sleep), less the same frames
   without the draw. \`Draw\` converts the rows into the window's retained surface. On X that

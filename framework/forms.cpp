@@ -11,6 +11,7 @@
 #include "framework/bitmap_face.h"
 #include "framework/pixels.h"
 #include "framework/platform.h"
+#include "framework/test_probe.h"
 
 namespace framework {
 
@@ -108,7 +109,16 @@ void TApplication::DestroyForms() {
   while (!forms_.empty()) forms_.pop_back();
 }
 
-void Sleep(unsigned milliseconds) { platform::ThePlatform().Sleep(milliseconds); }
+// Lives with Sleep, in the program's framework; only the test probe sets it.
+std::function<void(unsigned)>& TestProbe::SleepObserver() {
+  static std::function<void(unsigned)> observer;
+  return observer;
+}
+
+void Sleep(unsigned milliseconds) {
+  if (const auto& observer = TestProbe::SleepObserver()) observer(milliseconds);
+  platform::ThePlatform().Sleep(milliseconds);
+}
 
 // ---------------------------------------------------------------- form
 

@@ -26,4 +26,8 @@ bool TestProbe::Focused(const TButton& button) {
 
 void TestProbe::ResetTerminated(TApplication& application) { application.terminated_ = false; }
 
+void TestProbe::OnSleep(std::function<void(unsigned)> observer) {
+  SleepObserver() = std::move(observer);
+}
+
 }  // namespace framework

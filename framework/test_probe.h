@@ -3,6 +3,8 @@
 // window as it is shown, and a message loop that can be run again.
 #pragma once
 
+#include <functional>
+
 #include "framework/forms.h"
 
 namespace framework {
@@ -31,6 +33,15 @@ class TestProbe {
 
   // Clears a previous Terminate, so a test can run the loop again.
   static void ResetTerminated(TApplication& application);
+
+  // Calls `observer` on the UI thread at the start of every Sleep, with its
+  // length, so a test can tell a paused run (which polls) from a running
+  // one without guessing from time; an empty function stops it.
+  static void OnSleep(std::function<void(unsigned milliseconds)> observer);
+
+ private:
+  static std::function<void(unsigned)>& SleepObserver();
+  friend void Sleep(unsigned milliseconds);
 };
 
 }  // namespace framework

@@ -53,7 +53,7 @@ const framework::TBitmap& Sheet() {
 // What the storms went through, so a generator that stopped reaching a
 // situation fails instead of passing quietly.
 struct Tally {
-  int clicksInPause = 0;  // handled during a run with no frame for a while
+  int clicksInPause = 0;  // handled while a run was paused, polling for Step
   int nestedStarts = 0;
   int sheetsInRun = 0;
   int stopsInRun = 0;
@@ -92,6 +92,7 @@ class GuiStorm {
       Require(bool(shown),
               "the window does not show the last frame: " + std::string(shown.message()));
     }
+    TestProbe::OnSleep(nullptr);
     Application->DestroyForms();
     Application->OnException = nullptr;
     TestProbe::ResetTerminated(*Application);
@@ -133,11 +134,14 @@ class GuiStorm {
       handler(s);
     };
     form_->Canvas()->OnDraw = [this](TObject*) { CheckDraw(); };
+    TestProbe::OnSleep([this](unsigned ms) {
+      if (ms == tumbrix::PausePollMs) pausedAfterDraws_ = draws_;
+    });
   }
 
   void Handle(Button b, const framework::TNotifyEvent& handler, TObject* sender) {
     lastClick_ = b;
-    if (inRun_ && std::chrono::steady_clock::now() - lastDraw_ > 50ms) ++tally_.clicksInPause;
+    if (inRun_ && pausedAfterDraws_ == draws_) ++tally_.clicksInPause;
     switch (b) {
       case Button::Start: {
         const bool nested = TumbrixState().Running;
@@ -181,7 +185,6 @@ class GuiStorm {
 
   void CheckDraw() {
     ++draws_;
-    lastDraw_ = std::chrono::steady_clock::now();
     const CoreState& s = TumbrixState();
     if (sheet_) {
       Require(std::memcmp(s.FrameBitmap->ScanLine(0), Sheet().ScanLine(0), 126 * RowBytes) == 0,
@@ -245,7 +248,7 @@ class GuiStorm {
   int frame_ = 0;   // frame number the run draws next
   int shown_ = -1;  // frame number drawn last
   int draws_ = 0;
-  std::chrono::steady_clock::time_point lastDraw_;
+  int pausedAfterDraws_ = -1;  // draws_ at the run's latest poll for Step
   Button lastClick_ = Button::Start;
   std::string broken_;
   Tally tally_;

@@ -94,11 +94,15 @@ void MainWindowTest::SetUp() {
     for (auto& [at, action] : drawActions)
       if (at == n) action();
   };
+  TestProbe::OnSleep([this](unsigned ms) {
+    if (ms == PausePollMs) pausedAfterDraws = draws.load();
+  });
   Form1->Show();
   framework::Application->ProcessMessages();
 }
 
 void MainWindowTest::TearDown() {
+  TestProbe::OnSleep(nullptr);
   framework::Application->DestroyForms();
   framework::Application->OnException = nullptr;
   TestProbe::ResetTerminated(*framework::Application);
@@ -120,16 +124,14 @@ bool MainWindowTest::PumpUntil(const std::function<bool()>& done, std::chrono::s
 }
 
 int MainWindowTest::WaitForPause() const {
-  // A paused run draws nothing; a running one draws every few milliseconds.
-  int seen = draws;
-  for (int quiet = 0; quiet < 40; ++quiet) {
-    std::this_thread::sleep_for(25ms);
-    if (draws != seen) {
-      seen = draws;
-      quiet = 0;
-    }
+  // A paused run polls for Step after its latest frame; a run that only
+  // drew that frame so far has not polled since.
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (pausedAfterDraws != draws) {
+    if (std::chrono::steady_clock::now() > deadline) return -1;
+    std::this_thread::sleep_for(1ms);
   }
-  return seen;
+  return draws;
 }
 
 bool MainWindowTest::WaitForDraws(int n) const {

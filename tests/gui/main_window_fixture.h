@@ -66,11 +66,15 @@ class MainWindowTest : public ::testing::Test {
   // Processes events until `done` holds or the generous timeout runs out.
   bool PumpUntil(const std::function<bool()>& done,
                  std::chrono::seconds timeout = std::chrono::seconds(30));
-  // From another thread: waits until no frame has been drawn for a while.
+  // From another thread: waits until the run is paused on its latest frame
+  // (it polls for the next Step after drawing it) and returns the draw count;
+  // -1 if that never happens within the generous timeout.
   int WaitForPause() const;
   bool WaitForDraws(int n) const;
 
   std::atomic<int> draws{0};
+  // The draw count at the run's latest poll for Step while paused.
+  std::atomic<int> pausedAfterDraws{-1};
   std::vector<std::uint64_t> drawnHashes;
   std::vector<std::string> reported;
   std::vector<std::pair<int, std::function<void()>>> drawActions;
