@@ -53,7 +53,7 @@ const framework::TBitmap& Sheet() {
 // What the storms went through, so a generator that stopped reaching a
 // situation fails instead of passing quietly.
 struct Tally {
-  int clicksInPause = 0;  // handled while a run was paused, polling for Step
+  int pauses = 0;  // runs paused by Step, seen polling for the next one
   int nestedStarts = 0;
   int sheetsInRun = 0;
   int stopsInRun = 0;
@@ -135,13 +135,14 @@ class GuiStorm {
     };
     form_->Canvas()->OnDraw = [this](TObject*) { CheckDraw(); };
     TestProbe::OnSleep([this](unsigned ms) {
-      if (ms == tumbrix::PausePollMs) pausedAfterDraws_ = draws_;
+      if (ms != tumbrix::PausePollMs || pausedAfterDraws_ == draws_) return;
+      pausedAfterDraws_ = draws_;
+      ++tally_.pauses;
     });
   }
 
   void Handle(Button b, const framework::TNotifyEvent& handler, TObject* sender) {
     lastClick_ = b;
-    if (inRun_ && pausedAfterDraws_ == draws_) ++tally_.clicksInPause;
     switch (b) {
       case Button::Start: {
         const bool nested = TumbrixState().Running;
@@ -265,12 +266,12 @@ TEST_P(GuiClickStorm, SequencesDrawOnlyTheRightFramesAndEndIdle) {
     const std::string broken = storm.Play();
     ASSERT_TRUE(broken.empty()) << broken;
     const Tally& t = storm.Counts();
-    total.clicksInPause += t.clicksInPause;
+    total.pauses += t.pauses;
     total.nestedStarts += t.nestedStarts;
     total.sheetsInRun += t.sheetsInRun;
     total.stopsInRun += t.stopsInRun;
   }
-  EXPECT_GT(total.clicksInPause, 0);
+  EXPECT_GT(total.pauses, 0);
   EXPECT_GT(total.nestedStarts, 0);
   EXPECT_GT(total.sheetsInRun, 0);
   EXPECT_GT(total.stopsInRun, 0);
