@@ -55,7 +55,7 @@ class WindowEvents {
   ~WindowEvents() = default;
 };
 
-struct WindowSpec {
+struct WindowDesign {
   const TFormLayout& layout;
   // Indices into layout.Buttons in tab order.
   const std::vector<std::size_t>& tabOrder;
@@ -118,7 +118,7 @@ class Platform {
   // Lets go of the window system; every window must be gone.
   virtual void CloseDisplay() = 0;
 
-  virtual std::unique_ptr<Window> CreateWindow(const WindowSpec& spec) = 0;
+  virtual std::unique_ptr<Window> CreateWindow(const WindowDesign& design) = 0;
 
   // Handles every pending event and returns. False when the window system
   // asked the program to quit.

@@ -195,10 +195,10 @@ class FormWidget final : public QWidget {
 
 class QtWindow final : public Window {
  public:
-  explicit QtWindow(const WindowSpec& spec)
-      : surface_(spec.layout.ClientWidth, spec.layout.ClientHeight, QImage::Format_RGB32),
-        widget_(surface_, spec.events) {
-    const TFormLayout& layout = spec.layout;
+  explicit QtWindow(const WindowDesign& design)
+      : surface_(design.layout.ClientWidth, design.layout.ClientHeight, QImage::Format_RGB32),
+        widget_(surface_, design.events) {
+    const TFormLayout& layout = design.layout;
     widget_.setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                            Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     widget_.setWindowTitle(ToQString(layout.Caption));
@@ -207,7 +207,7 @@ class QtWindow final : public Window {
     widget_.move(layout.Left, layout.Top);
     widget_.setAttribute(Qt::WA_OpaquePaintEvent);
     widget_.setFont(ToQFont(layout.Font));
-    const QIcon icon = LoadIcon(spec.icon);
+    const QIcon icon = LoadIcon(design.icon);
     if (!icon.isNull()) {
       widget_.setWindowIcon(icon);
       // Message boxes and any window without one of its own show it too.
@@ -230,11 +230,11 @@ class QtWindow final : public Window {
       }
       button->setFont(font);
       QObject::connect(button, &QPushButton::clicked, button,
-                       [&events = spec.events, i] { events.ButtonClicked(i); });
+                       [&events = design.events, i] { events.ButtonClicked(i); });
       buttons_.push_back(button);
     }
     QWidget* previous = nullptr;
-    for (std::size_t i : spec.tabOrder) {
+    for (std::size_t i : design.tabOrder) {
       if (previous != nullptr) QWidget::setTabOrder(previous, buttons_[i]);
       previous = buttons_[i];
     }
@@ -441,8 +441,8 @@ class QtPlatform final : public Platform {
     app_.reset();
   }
 
-  std::unique_ptr<Window> CreateWindow(const WindowSpec& spec) override {
-    return std::make_unique<QtWindow>(spec);
+  std::unique_ptr<Window> CreateWindow(const WindowDesign& design) override {
+    return std::make_unique<QtWindow>(design);
   }
 
   bool PumpEvents() override {

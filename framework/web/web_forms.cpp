@@ -54,22 +54,22 @@ std::map<int, WebWindow*> windows;
 
 class WebWindow final : public Window {
  public:
-  explicit WebWindow(const WindowSpec& spec)
-      : events_(spec.events),
-        width_(spec.layout.ClientWidth),
-        height_(spec.layout.ClientHeight),
+  explicit WebWindow(const WindowDesign& design)
+      : events_(design.events),
+        width_(design.layout.ClientWidth),
+        height_(design.layout.ClientHeight),
         pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_)) {
-    const std::string caption(spec.layout.Caption);
-    const std::string icon(spec.icon);
+    const std::string caption(design.layout.Caption);
+    const std::string icon(design.icon);
     id_ = tumbrix_web_create_window(caption.c_str(), width_, height_, icon.c_str());
     windows[id_] = this;
     // The buttons go into the page in tab order, which is the order Tab follows.
     // The layout's face where the system has it, else narrow faces of its kind.
     const std::string font =
-        std::to_string(spec.layout.Font.Size) + "pt \"" + spec.layout.Font.Name +
+        std::to_string(design.layout.Font.Size) + "pt \"" + design.layout.Font.Name +
         "\", Tahoma, Arial, \"Liberation Sans\", \"DejaVu Sans Condensed\", sans-serif";
-    for (std::size_t i : spec.tabOrder) {
-      const TButtonLayout& b = spec.layout.Buttons[i];
+    for (std::size_t i : design.tabOrder) {
+      const TButtonLayout& b = design.layout.Buttons[i];
       tumbrix_web_add_button(id_, static_cast<int>(i), b.Caption.c_str(), b.Left, b.Top, b.Width,
                              b.Height, font.c_str());
     }
@@ -191,8 +191,8 @@ class WebPlatform final : public Platform {
   bool DisplayOpen() const override { return open_; }
   void CloseDisplay() override { open_ = false; }
 
-  std::unique_ptr<Window> CreateWindow(const WindowSpec& spec) override {
-    return std::make_unique<WebWindow>(spec);
+  std::unique_ptr<Window> CreateWindow(const WindowDesign& design) override {
+    return std::make_unique<WebWindow>(design);
   }
 
   bool PumpEvents() override {

@@ -92,9 +92,9 @@ void Deliver(MSG& msg) {
 
 class Win32Window final : public Window {
  public:
-  explicit Win32Window(const WindowSpec& spec) : events_(spec.events) {
+  explicit Win32Window(const WindowDesign& design) : events_(design.events) {
     try {
-      Create(spec);
+      Create(design);
     } catch (...) {
       Release();
       throw;
@@ -267,8 +267,8 @@ class Win32Window final : public Window {
   void Attach(HWND hwnd) { hwnd_ = hwnd; }
 
  private:
-  void Create(const WindowSpec& spec) {
-    const TFormLayout& layout = spec.layout;
+  void Create(const WindowDesign& design) {
+    const TFormLayout& layout = design.layout;
     width_ = layout.ClientWidth;
     height_ = layout.ClientHeight;
     HINSTANCE instance = GetModuleHandleW(nullptr);
@@ -285,8 +285,8 @@ class Win32Window final : public Window {
                             layout.Top, frame.right - frame.left, frame.bottom - frame.top, nullptr,
                             nullptr, instance, this);
     if (hwnd_ == nullptr) ThrowLastError("Cannot create the window");
-    if (!spec.icon.empty()) {
-      if (HICON icon = LoadIconW(instance, Widen(spec.icon).c_str())) {
+    if (!design.icon.empty()) {
+      if (HICON icon = LoadIconW(instance, Widen(design.icon).c_str())) {
         SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
         SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
       }
@@ -294,7 +294,7 @@ class Win32Window final : public Window {
 
     // Tab follows the order the controls were created in.
     buttons_.resize(layout.Buttons.size());
-    for (std::size_t i : spec.tabOrder) {
+    for (std::size_t i : design.tabOrder) {
       const TButtonLayout& b = layout.Buttons[i];
       HWND control = CreateWindowExW(
           0, L"BUTTON", Widen(b.Caption).c_str(),
@@ -395,8 +395,8 @@ class Win32Platform final : public Platform {
     open_ = false;
   }
 
-  std::unique_ptr<Window> CreateWindow(const WindowSpec& spec) override {
-    return std::make_unique<Win32Window>(spec);
+  std::unique_ptr<Window> CreateWindow(const WindowDesign& design) override {
+    return std::make_unique<Win32Window>(design);
   }
 
   bool PumpEvents() override {
