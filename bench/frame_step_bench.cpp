@@ -7,7 +7,7 @@
 
 #include "core/drop_run.h"
 #include "core/owned_core.h"
-#include "heap_count.h"
+#include "support/alloc_count/heap_count.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "app/TumbrixUnit.h"
-#include "heap_count.h"
+#include "support/alloc_count/heap_count.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "alloc_counter.h"
-#include "scripted_window.h"
+#include "support/alloc_count/alloc_counter.h"
+#include "support/scripted_window.h"
 
 namespace tumbrix {
 namespace {
@@ -12,16 +12,12 @@ using testing::AllocationCounter;
 using testing::Button;
 using testing::Event;
 using testing::OwnedCore;
+using testing::P;
+using testing::PlayFrames;
 using testing::Press;
 using testing::ReferenceFrameHashes;
 using testing::ScriptedWindow;
-
-std::string P(int k) { return "Ptn[" + std::to_string(k) + "]"; }
-std::string T(int i) { return "TumbrixPtn[" + std::to_string(i) + "]"; }
-
-void PlayFrames(OwnedCore& c, int last) {
-  for (int i = 0; i <= last; ++i) FrameStep(i, c.RowMap, c.Ptn, c.TumbrixPtn, *c.FrameBitmap);
-}
+using testing::T;
 
 // The frames worth knowing by heart, row by row.
 struct FrameCase {
@@ -99,15 +95,7 @@ TEST(FrameStep, EveryFrameMatchesTheFallingRowsModel) {
       }
       ASSERT_EQ(c.NameOfRow(r), c.Canonical(expected)) << "frame " << i << " row " << r;
     }
-    for (int j = 0; j < PictureHeight; ++j) {
-      ASSERT_LE(c.RowMap[j], 9) << "frame " << i << " RowMap[" << j << "]";
-      if (j % 2 == 0 && j >= 2 * std::max(k, 0)) {
-        ASSERT_EQ(c.RowMap[j], 0) << "frame " << i << " RowMap[" << j << "] above the stack";
-      }
-      if (j < 2 * k) {
-        ASSERT_EQ(c.RowMap[j], j % 2 ? 9 : 0) << "frame " << i << " stack RowMap[" << j << "]";
-      }
-    }
+    ASSERT_EQ(testing::RowMapBroken(c.RowMap, i), "") << "frame " << i;
   }
 }
 

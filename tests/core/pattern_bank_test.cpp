@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core_fixture.h"
+#include "support/core_fixture.h"
 
 namespace tumbrix {
 namespace {

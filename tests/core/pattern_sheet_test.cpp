@@ -1,16 +1,15 @@
 #include <gtest/gtest.h>
 
-#include "scripted_window.h"
+#include "support/scripted_window.h"
 
 namespace tumbrix {
 namespace {
 
 using testing::Event;
 using testing::OwnedCore;
+using testing::P;
 using testing::ScriptedWindow;
-
-std::string P(int k) { return "Ptn[" + std::to_string(k) + "]"; }
-std::string T(int i) { return "TumbrixPtn[" + std::to_string(i) + "]"; }
+using testing::T;
 
 // What a sheet row shows: band b's pattern under a blank separator.
 std::string SheetRow(int r) {

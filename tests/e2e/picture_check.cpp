@@ -25,10 +25,7 @@
 #include <io.h>
 #endif
 
-#include "core/drop_run.h"
-#include "core/owned_core.h"
-#include "core/pattern_sheet.h"
-#include "framework/labelled_sheet.h"
+#include "support/reference.h"
 
 namespace {
 
@@ -75,18 +72,12 @@ bool ReadScreenshot(std::FILE* in, Screenshot& shot) {
 // The core's own pictures, built as the main window builds them.
 class Reference {
  public:
-  // Plays a run's frames 0..last into the bitmap, as the run loop does.
-  void PlayTo(int last) {
-    std::memset(core_.RowMap, 0, tumbrix::RowMapSize);
-    for (int i = 0; i <= last; ++i) {
-      tumbrix::FrameStep(i, core_.RowMap, core_.Ptn, core_.TumbrixPtn, *core_.FrameBitmap);
-    }
-  }
+  void PlayTo(int last) { tumbrix::testing::PlayFrames(core_, last); }
   void ShowSheet() { tumbrix::testing::ShowLabelledSheet(core_.state); }
   TColor Pixel(int x, int y) const { return core_.FrameBitmap->Pixel(x, y); }
 
  private:
-  tumbrix::OwnedCore core_;
+  tumbrix::testing::OwnedCore core_;
 };
 
 std::string Rgb(TColor c) {

@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "app/TumbrixUnit.h"
-#include "core/alloc_counter.h"
 #include "framework/test_probe.h"
+#include "support/alloc_count/alloc_counter.h"
 
 namespace tumbrix::testing {
 namespace {

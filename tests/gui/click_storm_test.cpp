@@ -9,11 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
-#include <sstream>
 #include <thread>
 
-#include "core/scripted_window.h"
 #include "main_window_fixture.h"
+#include "support/storm.h"
 
 namespace tumbrix::testing {
 namespace {
@@ -45,23 +44,15 @@ void Post(TForm1& form, Button b) {
   }
 }
 
-const framework::TBitmap& Sheet() {
-  static const framework::TBitmap sheet = ReferenceSheet();
-  return sheet;
-}
-
-// What the storms went through, so a generator that stopped reaching a
-// situation fails instead of passing quietly.
-struct Tally {
-  int pauses = 0;  // runs paused by Step, seen polling for the next one
-  int nestedStarts = 0;
-  int sheetsInRun = 0;
-  int stopsInRun = 0;
-};
-
 class GuiStorm {
  public:
-  explicit GuiStorm(std::uint32_t seed) : seed_(seed), rng_(seed) {
+  explicit GuiStorm(std::uint32_t seed)
+      : seed_(seed), rng_(seed), model_(seed, true, [this](const std::string& what) {
+          // Keeps the first broken rule and closes the window to end the sequence.
+          if (!broken_.empty()) return;
+          broken_ = what;
+          TestProbe::PostCloseBox(*form_);
+        }) {
     const double hookChances[] = {0.3, 0.1, 0.03};
     const int userGapsMs[] = {3, 15, 60};
     hookChance_ = hookChances[Uniform(0, 2)];
@@ -72,7 +63,7 @@ class GuiStorm {
   std::string Play() {
     TestProbe::ResetTerminated(*Application);
     Application->OnException = [this](TObject*, const std::exception& e) {
-      Require(false, std::string("a handler threw: ") + e.what());
+      model_.Require(false, std::string("a handler threw: ") + e.what());
     };
     Application->CreateForm(Form1);
     form_ = Form1;
@@ -85,12 +76,12 @@ class GuiStorm {
     ended = true;
     user.join();
 
-    Require(!TumbrixState().Running, "Running is set after the message loop ended");
+    model_.Require(!TumbrixState().Running, "Running is set after the message loop ended");
     if (lastDrawWasFrame_) {
-      const auto shown =
-          PictureShows(TestProbe::ClientImage(*form_), Reference().Frame(frame_ - 1), 0, 127);
-      Require(bool(shown),
-              "the window does not show the last frame: " + std::string(shown.message()));
+      const auto shown = PictureShows(TestProbe::ClientImage(*form_),
+                                      Reference().Frame(model_.NextFrame() - 1), 0, 127);
+      model_.Require(bool(shown),
+                     "the window does not show the last frame: " + std::string(shown.message()));
     }
     TestProbe::OnSleep(nullptr);
     Application->DestroyForms();
@@ -99,20 +90,10 @@ class GuiStorm {
     return broken_;
   }
 
-  const Tally& Counts() const { return tally_; }
+  const StormTally& Counts() const { return model_.Tally(); }
 
  private:
   int Uniform(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
-
-  // Keeps the first broken rule and closes the window to end the sequence.
-  void Require(bool ok, const std::string& what) {
-    if (ok || !broken_.empty()) return;
-    std::ostringstream out;
-    out << "seed " << seed_ << ", frame " << shown_ << ", last click " << ButtonName(lastClick_)
-        << ": " << what;
-    broken_ = out.str();
-    TestProbe::PostCloseBox(*form_);
-  }
 
   // Wraps the window's handlers to follow runs, sheets and stops, and checks
   // every picture the window draws.
@@ -126,51 +107,31 @@ class GuiStorm {
       };
     }
     form_->OnClose = [this, handler = form_->OnClose](TObject* s) {
-      if (!inExit_) lastClick_ = Button::CloseBox;
-      if (inRun_ && !stopInRun_) {
-        stopInRun_ = true;
-        ++tally_.stopsInRun;
-      }
+      if (!inExit_) model_.Clicked(Button::CloseBox);
+      model_.Stopped();
       handler(s);
     };
     form_->Canvas()->OnDraw = [this](TObject*) { CheckDraw(); };
     TestProbe::OnSleep([this](unsigned ms) {
-      if (ms != tumbrix::PausePollMs || pausedAfterDraws_ == draws_) return;
-      pausedAfterDraws_ = draws_;
-      ++tally_.pauses;
+      if (ms != tumbrix::PausePollMs || pausedAfterDraws_ == model_.Pictures()) return;
+      pausedAfterDraws_ = model_.Pictures();
+      ++model_.Tally().pauses;
     });
   }
 
   void Handle(Button b, const framework::TNotifyEvent& handler, TObject* sender) {
-    lastClick_ = b;
+    model_.Clicked(b);
     switch (b) {
       case Button::Start: {
-        const bool nested = TumbrixState().Running;
-        const int draws = draws_;
-        if (nested) {
-          ++tally_.nestedStarts;
-        } else {
-          inRun_ = true;
-          frame_ = 0;
-          stopInRun_ = false;
-        }
+        const StormModel::Start start = model_.StartBegins(TumbrixState().Running);
         handler(sender);
-        if (nested) {
-          Require(draws_ == draws, "a Start during a run drew frames");
-          Require(TumbrixState().Running, "a Start during a run ended the run");
-          return;
-        }
-        inRun_ = false;
-        Require(!TumbrixState().Running, "Running is still set after the run returned");
-        Require(frame_ == FramesPerRun || stopInRun_,
-                "the run ended before frame 511 without EXIT or the close box");
+        model_.StartEnds(start, TumbrixState().Running);
         return;
       }
       case Button::ShowPattern:
-        tally_.sheetsInRun += inRun_;
-        sheet_ = true;
+        model_.SheetBegins();
         handler(sender);
-        sheet_ = false;
+        model_.SheetEnds();
         return;
       case Button::Exit:
         inExit_ = true;
@@ -185,28 +146,8 @@ class GuiStorm {
   }
 
   void CheckDraw() {
-    ++draws_;
     const CoreState& s = TumbrixState();
-    if (sheet_) {
-      Require(std::memcmp(s.FrameBitmap->ScanLine(0), Sheet().ScanLine(0), 126 * RowBytes) == 0,
-              "the sheet shows wrong rows");
-      lastDrawWasFrame_ = false;
-    } else {
-      shown_ = frame_;
-      Require(inRun_, "a frame was drawn outside a run");
-      Require(!stopInRun_, "a frame was drawn after EXIT or the close box");
-      Require(frame_ < FramesPerRun, "a run drew more than 512 frames");
-      Require(frame_ >= FramesPerRun || PictureHash(*s.FrameBitmap) == Reference().Hash(frame_),
-              "the picture is not the frame of its number");
-      const int k = StackHeight(frame_);
-      for (int j = 0; j < PictureHeight; ++j) {
-        Require(s.RowMap[j] <= 9, "a RowMap entry is out of 0..9");
-        if (j % 2 == 0 && j >= 2 * std::max(k, 0))
-          Require(s.RowMap[j] == 0, "an even RowMap entry above the stack is not blank");
-      }
-      ++frame_;
-      lastDrawWasFrame_ = true;
-    }
+    lastDrawWasFrame_ = model_.Shown(*s.FrameBitmap, PictureHash(*s.FrameBitmap), s.RowMap);
     // While a picture is on screen the user may click, sometimes several times.
     if (std::bernoulli_distribution(hookChance_)(rng_)) {
       for (int c = Uniform(1, 3); c > 0; --c) Post(*form_, kButtons[Uniform(0, kLastButton)]);
@@ -237,40 +178,31 @@ class GuiStorm {
 
   std::uint32_t seed_;
   std::mt19937 rng_;  // the UI thread's choices
+  std::string broken_;
+  StormModel model_;
   double hookChance_ = 0;
   int userGapMs_ = 0;
   TForm1* form_ = nullptr;
 
-  bool inRun_ = false;
-  bool stopInRun_ = false;
-  bool sheet_ = false;
   bool inExit_ = false;
   bool lastDrawWasFrame_ = false;
-  int frame_ = 0;   // frame number the run draws next
-  int shown_ = -1;  // frame number drawn last
-  int draws_ = 0;
-  int pausedAfterDraws_ = -1;  // draws_ at the run's latest poll for Step
-  Button lastClick_ = Button::Start;
-  std::string broken_;
-  Tally tally_;
+  int pausedAfterDraws_ = -1;  // pictures drawn at the run's latest poll for Step
 };
 
 class GuiClickStorm : public ::testing::TestWithParam<int> {};
 
 TEST_P(GuiClickStorm, SequencesDrawOnlyTheRightFramesAndEndIdle) {
   TUMBRIX_SKIP_WITHOUT_THREADS();
-  Tally total;
+  StormTally total;
   const int first = GetParam() * kSequencesPerShard + 1;
   for (int seed = first; seed < first + kSequencesPerShard; ++seed) {
     GuiStorm storm(static_cast<std::uint32_t>(seed));
     const std::string broken = storm.Play();
     ASSERT_TRUE(broken.empty()) << broken;
-    const Tally& t = storm.Counts();
-    total.pauses += t.pauses;
-    total.nestedStarts += t.nestedStarts;
-    total.sheetsInRun += t.sheetsInRun;
-    total.stopsInRun += t.stopsInRun;
+    total += storm.Counts();
   }
+  // Whether a random click also lands inside a pause is left to chance; that
+  // the storm reaches pauses at all is not.
   EXPECT_GT(total.pauses, 0);
   EXPECT_GT(total.nestedStarts, 0);
   EXPECT_GT(total.sheetsInRun, 0);

@@ -4,8 +4,8 @@
 #include <stdexcept>
 
 #include "app/entry.h"
-#include "core/alloc_counter.h"
 #include "main_window_fixture.h"
+#include "support/alloc_count/alloc_counter.h"
 
 namespace tumbrix::testing {
 namespace {

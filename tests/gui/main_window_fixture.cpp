@@ -1,9 +1,6 @@
 #include "main_window_fixture.h"
 
 #include "core/drop_run.h"
-#include "core/pattern_sheet.h"
-#include "core/scripted_window.h"
-#include "framework/labelled_sheet.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -12,52 +9,6 @@
 namespace tumbrix::testing {
 
 using namespace std::chrono_literals;
-
-::testing::AssertionResult PictureShows(const framework::TBitmap& client,
-                                        const framework::TBitmap& expected, int firstRow,
-                                        int lastRow, int columns) {
-  for (int r = firstRow; r <= lastRow; ++r) {
-    for (int x = 0; x < columns; ++x) {
-      const framework::TColor shown = client.Pixel(PictureOrigin.x + x, PictureOrigin.y + r);
-      const framework::TColor want = expected.Pixel(x, r);
-      if (shown != want) {
-        // One stream, so that the colours are both in hex: each << on the
-        // result itself starts a fresh one.
-        return ::testing::AssertionFailure()
-               << (::testing::Message() << "picture row " << r << " column " << x << ": shown 0x"
-                                        << std::hex << shown << ", expected 0x" << want);
-      }
-    }
-  }
-  return ::testing::AssertionSuccess();
-}
-
-ReferenceRun::ReferenceRun() {
-  OwnedCore c;
-  for (int i = 0; i < FramesPerRun; ++i) {
-    FrameStep(i, c.RowMap, c.Ptn, c.TumbrixPtn, *c.FrameBitmap);
-    frames_.push_back(*c.FrameBitmap);
-    hashes_.push_back(PictureHash(*c.FrameBitmap));
-  }
-}
-
-const ReferenceRun& Reference() {
-  static const ReferenceRun run;
-  return run;
-}
-
-framework::TBitmap ReferenceSheet() {
-  OwnedCore c;
-  ScriptedWindow window(c, {});
-  ShowSheet(c.state, window);
-  return *c.FrameBitmap;
-}
-
-framework::TBitmap ReferenceLabelledSheet() {
-  OwnedCore c;
-  ShowLabelledSheet(c.state);
-  return *c.FrameBitmap;
-}
 
 #ifdef _WIN32
 namespace {

@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "app/TumbrixUnit.h"
-#include "core/core_fixture.h"
 #include "framework/test_probe.h"
+#include "support/core_fixture.h"
+#include "support/picture.h"
+#include "support/reference.h"
 
 // For tests whose user clicks from a thread of its own: a page built without
 // threads has only its one (the browser tests click the page from outside).
@@ -28,29 +30,6 @@ namespace tumbrix::testing {
 
 using framework::TestProbe;
 
-// Picture-area pixels of the client image against a core bitmap; reports the
-// first row and column that differ. `columns` limits the compared width.
-::testing::AssertionResult PictureShows(const framework::TBitmap& client,
-                                        const framework::TBitmap& expected, int firstRow,
-                                        int lastRow, int columns = PictureWidth);
-
-// The frames of an undisturbed run, computed by the core alone.
-class ReferenceRun {
- public:
-  ReferenceRun();
-  const framework::TBitmap& Frame(int i) const { return frames_[i]; }
-  std::uint64_t Hash(int i) const { return hashes_[i]; }
-
- private:
-  std::vector<framework::TBitmap> frames_;
-  std::vector<std::uint64_t> hashes_;
-};
-const ReferenceRun& Reference();
-
-// The pattern sheet over a given bottom two rows, computed by the core alone.
-framework::TBitmap ReferenceSheet();
-// The same with its labels in the framework's bitmap face, in picture coordinates.
-framework::TBitmap ReferenceLabelledSheet();
 // Whether the window system draws "Terminal" with a raster face of its own
 // rather than the framework's bitmap face: only Windows may have one.
 bool SystemHasRasterTerminal();

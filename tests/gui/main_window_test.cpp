@@ -292,17 +292,6 @@ TEST_F(MainWindowTest, SecondStartDuringARunDoesNothing) {
   EXPECT_EQ(draws, FramesPerRun);
 }
 
-// What the window shows, as one number.
-std::uint64_t ScreenHash(const TBitmap& client) {
-  std::uint64_t h = 0;
-  for (int y = 0; y < client.Height(); ++y) {
-    const auto* row = reinterpret_cast<const char*>(client.ScanLine(y));
-    const std::string_view pixels(row, static_cast<std::size_t>(client.Width()) * 3);
-    h = (h ^ std::hash<std::string_view>{}(pixels)) * 1099511628211ull;
-  }
-  return h;
-}
-
 // Every frame's picture is compared; the whole window, which is slow to
 // capture, at every sixteenth frame and the last.
 TEST_F(MainWindowTest, TwoRunsShowTheSameFramesOnScreen) {
@@ -311,7 +300,7 @@ TEST_F(MainWindowTest, TwoRunsShowTheSameFramesOnScreen) {
     hook(sender);
     const int frame = (draws - 1) % FramesPerRun;
     if (frame % 16 == 0 || frame == FramesPerRun - 1)
-      screens.push_back(ScreenHash(TestProbe::ClientImage(*Form1)));
+      screens.push_back(PictureHash(TestProbe::ClientImage(*Form1)));
   };
   for (int run = 1; run <= 2; ++run) {
     TestProbe::PostClick(*Form1->Button1);

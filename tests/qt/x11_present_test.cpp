@@ -16,9 +16,9 @@
 #include <optional>
 #include <thread>
 
-#include "bench/heap_count.h"
 #include "framework/qt/x11_shared_surface.h"
 #include "gui/main_window_fixture.h"
+#include "support/alloc_count/heap_count.h"
 
 namespace tumbrix::testing {
 namespace {

@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "core/alloc_counter.h"
 #include "framework/forms.h"
 #include "framework/test_probe.h"
+#include "support/alloc_count/alloc_counter.h"
 
 namespace {
 

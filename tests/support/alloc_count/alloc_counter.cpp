@@ -1,4 +1,4 @@
-#include "alloc_counter.h"
+#include "support/alloc_count/alloc_counter.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -8,6 +8,10 @@
 
 namespace tumbrix::testing {
 
+// Bank rows by the names the tests give them.
+inline std::string P(int k) { return "Ptn[" + std::to_string(k) + "]"; }
+inline std::string T(int i) { return "TumbrixPtn[" + std::to_string(i) + "]"; }
+
 // With the names of what its picture's rows show.
 struct OwnedCore : tumbrix::OwnedCore {
   bool RowIs(int row, const std::uint8_t* pattern) const {
@@ -19,10 +23,9 @@ struct OwnedCore : tumbrix::OwnedCore {
 
   std::string NameOf(const std::uint8_t* pattern) const {
     for (int k = 0; k < 10; ++k)
-      if (std::memcmp(pattern, Ptn[k], RowBytes) == 0) return "Ptn[" + std::to_string(k) + "]";
+      if (std::memcmp(pattern, Ptn[k], RowBytes) == 0) return P(k);
     for (int i = 0; i < 8; ++i)
-      if (std::memcmp(pattern, TumbrixPtn[i], RowBytes) == 0)
-        return "TumbrixPtn[" + std::to_string(i) + "]";
+      if (std::memcmp(pattern, TumbrixPtn[i], RowBytes) == 0) return T(i);
     return "unknown";
   }
 

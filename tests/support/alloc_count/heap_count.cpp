@@ -1,4 +1,4 @@
-#include "heap_count.h"
+#include "support/alloc_count/heap_count.h"
 
 #include <atomic>
 #include <cstddef>

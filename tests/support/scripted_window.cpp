@@ -1,7 +1,6 @@
-#include "scripted_window.h"
+#include "support/scripted_window.h"
 
 #include <algorithm>
-#include <functional>
 #include <string_view>
 
 namespace tumbrix::testing {
@@ -22,15 +21,6 @@ const char* ButtonName(Button b) {
   return "?";
 }
 
-std::uint64_t PictureHash(const framework::TBitmap& bitmap) {
-  std::uint64_t h = 1469598103934665603ull;
-  for (int r = 0; r < bitmap.Height(); ++r) {
-    const std::string_view row(reinterpret_cast<const char*>(bitmap.ScanLine(r)), RowBytes);
-    h = (h ^ std::hash<std::string_view>{}(row)) * 1099511628211ull;
-  }
-  return h;
-}
-
 long FirstDifference(const std::vector<Event>& a, const std::vector<Event>& b) {
   const std::size_t n = std::min(a.size(), b.size());
   for (std::size_t e = 0; e < n; ++e) {
@@ -40,19 +30,6 @@ long FirstDifference(const std::vector<Event>& a, const std::vector<Event>& b) {
     }
   }
   return a.size() == b.size() ? -1 : static_cast<long>(n);
-}
-
-const std::vector<std::uint64_t>& ReferenceFrameHashes() {
-  static const std::vector<std::uint64_t> frames = [] {
-    OwnedCore c;
-    std::vector<std::uint64_t> hashes;
-    for (int i = 0; i < FramesPerRun; ++i) {
-      FrameStep(i, c.RowMap, c.Ptn, c.TumbrixPtn, *c.FrameBitmap);
-      hashes.push_back(PictureHash(*c.FrameBitmap));
-    }
-    return hashes;
-  }();
-  return frames;
 }
 
 ScriptedWindow::ScriptedWindow(OwnedCore& c, std::vector<Press> s) : core(c), script(std::move(s)) {

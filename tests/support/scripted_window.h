@@ -10,7 +10,9 @@
 
 #include "core/drop_run.h"
 #include "core/pattern_sheet.h"
-#include "core_fixture.h"
+#include "support/core_fixture.h"
+#include "support/picture.h"
+#include "support/reference.h"
 
 namespace tumbrix::testing {
 
@@ -35,16 +37,8 @@ struct Event {
   framework::TPoint at{};
 };
 
-// A cheap fingerprint of what was shown: the library's string hash of each
-// row, folded FNV-style. Storms hash every frame, so this must be fast even
-// in an unoptimised, sanitized build.
-std::uint64_t PictureHash(const framework::TBitmap& bitmap);
-
 // Index of the first event where two logs differ, or -1 when they agree.
 long FirstDifference(const std::vector<Event>& a, const std::vector<Event>& b);
-
-// Picture hashes of frames 0..511 of an undisturbed run, computed once.
-const std::vector<std::uint64_t>& ReferenceFrameHashes();
 
 class ScriptedWindow : public Window {
  public:
