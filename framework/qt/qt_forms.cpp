@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QBackingStore>
 #include <QCloseEvent>
@@ -16,7 +17,9 @@
 #include <QFontMetrics>
 #include <QIcon>
 #include <QImage>
+#include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QWidget>
@@ -24,6 +27,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -169,17 +173,119 @@ void QuietWhileConnecting(QtMsgType type, const QMessageLogContext& context,
 
 constexpr int kCaptionMargin = 8;
 
+// The title bar and border a window draws itself where the window system
+// leaves them to the program. Qt 6.4 draws its own on Wayland, and that one
+// always offers minimize and maximize: maximizing a fixed-size window there is
+// a protocol error that ends the program on weston. Ours offers what the
+// layout does: the system menu (the icon) and the close box.
+class TitleBar {
+ public:
+  static constexpr int kBorder = 1;
+
+  TitleBar(QString title, QIcon icon)
+      : title_(std::move(title)),
+        icon_(std::move(icon)),
+        font_(QFontDatabase::systemFont(QFontDatabase::TitleFont)) {
+    font_.setBold(true);
+    height_ = std::max(kIconSize + 6, QFontMetrics(font_).height() + 8);
+  }
+
+  // Where the client area starts in the window.
+  QPoint ClientOrigin() const { return {kBorder, kBorder + height_}; }
+  QSize WindowSize(QSize client) const {
+    return client + QSize(2 * kBorder, 2 * kBorder + height_);
+  }
+
+  QRect Bar(int windowWidth) const {
+    return {kBorder, kBorder, windowWidth - 2 * kBorder, height_};
+  }
+  QRect Icon() const {
+    return {kBorder + 4, kBorder + (height_ - kIconSize) / 2, kIconSize, kIconSize};
+  }
+  QRect CloseBox(int windowWidth) const {
+    const int side = height_ - 4;
+    return {windowWidth - kBorder - 2 - side, kBorder + 2, side, side};
+  }
+
+  void Paint(QPainter& painter, QSize window, const QPalette& palette, bool active, bool closeHot,
+             bool closeDown) const {
+    const QColor bar = active ? palette.color(QPalette::Active, QPalette::Highlight)
+                              : palette.color(QPalette::Inactive, QPalette::Window).darker(115);
+    const QColor text = active ? palette.color(QPalette::Active, QPalette::HighlightedText)
+                               : palette.color(QPalette::Disabled, QPalette::WindowText);
+    painter.save();
+    painter.setPen(Qt::NoPen);
+    // The border in the title bar's colour, as one frame around the client area.
+    painter.fillRect(QRect(QPoint(), window), active ? bar.darker(130) : bar);
+    const QRect barRect = Bar(window.width());
+    painter.fillRect(barRect, bar);
+    icon_.paint(&painter, Icon());
+
+    const QRect close = CloseBox(window.width());
+    QColor cross = text;
+    if (closeHot || closeDown) {
+      painter.fillRect(close, closeDown ? QColor(0x94, 0x1e, 0x12) : QColor(0xc4, 0x2b, 0x1c));
+      cross = Qt::white;
+    }
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(QPen(cross, 1.5));
+    const QRectF x = QRectF(close).adjusted(close.width() * 0.3, close.height() * 0.3,
+                                            -close.width() * 0.3, -close.height() * 0.3);
+    painter.drawLine(x.topLeft(), x.bottomRight());
+    painter.drawLine(x.topRight(), x.bottomLeft());
+    painter.setRenderHint(QPainter::Antialiasing, false);
+
+    painter.setFont(font_);
+    painter.setPen(text);
+    const QRect textRect(Icon().right() + 6, barRect.top(), close.left() - Icon().right() - 10,
+                         barRect.height());
+    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
+                     QFontMetrics(font_).elidedText(title_, Qt::ElideRight, textRect.width()));
+    painter.restore();
+  }
+
+ private:
+  static constexpr int kIconSize = 16;
+
+  QString title_;
+  QIcon icon_;
+  QFont font_;
+  int height_ = 0;
+};
+
 class FormWidget final : public QWidget {
  public:
   FormWidget(const QImage& surface, WindowEvents& events) : surface_(surface), events_(events) {}
 
+  // Has the window draw its own title bar and border around the client area.
+  void DrawOwnTitleBar(const QString& title, const QIcon& icon) {
+    titleBar_.emplace(title, icon);
+    setMouseTracking(true);
+    // The system menu, also where the window system would have had it.
+    auto* close = new QAction(QStringLiteral("&Close"), this);
+    close->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
+    close->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(close, &QAction::triggered, this, [this] { events_.CloseBoxPressed(); });
+    addAction(close);
+    systemMenu_.addAction(close);
+  }
+
+  QPoint ClientOrigin() const { return titleBar_ ? titleBar_->ClientOrigin() : QPoint(); }
+  QSize WindowSize(QSize client) const {
+    return titleBar_ ? titleBar_->WindowSize(client) : client;
+  }
+
  protected:
   void paintEvent(QPaintEvent* event) override {
     QPainter painter(this);
+    const QRect client(ClientOrigin(), surface_.size());
+    if (titleBar_ && !client.contains(event->rect())) {
+      titleBar_->Paint(painter, size(), palette(), isActiveWindow(), closeHot_, closeDown_);
+    }
     // On a scaled screen the lamps stay crisp: nearest-neighbour sampling.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    const QRect dirty = event->rect();
-    painter.drawImage(dirty, surface_, dirty);
+    const QRect dirty = event->rect() & client;
+    if (!dirty.isEmpty()) painter.drawImage(dirty, surface_, dirty.translated(-client.topLeft()));
   }
 
   void closeEvent(QCloseEvent* event) override {
@@ -188,9 +294,72 @@ class FormWidget final : public QWidget {
     events_.CloseBoxPressed();
   }
 
+  void changeEvent(QEvent* event) override {
+    if (titleBar_ && event->type() == QEvent::ActivationChange) update(titleBar_->Bar(width()));
+    QWidget::changeEvent(event);
+  }
+
+  void mousePressEvent(QMouseEvent* event) override {
+    if (!titleBar_ || event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    const QPoint at = event->position().toPoint();
+    if (titleBar_->CloseBox(width()).contains(at)) {
+      SetCloseBox(true, true);
+    } else if (titleBar_->Icon().contains(at)) {
+      systemMenu_.popup(mapToGlobal(titleBar_->Icon().bottomLeft() + QPoint(0, 1)));
+    } else if (at.y() < ClientOrigin().y() && windowHandle() != nullptr) {
+      // The window system moves the window while the button is held.
+      windowHandle()->startSystemMove();
+    }
+  }
+
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (!titleBar_ || event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
+    const bool closing =
+        closeDown_ && titleBar_->CloseBox(width()).contains(event->position().toPoint());
+    SetCloseBox(closeHot_, false);
+    if (closing) events_.CloseBoxPressed();
+  }
+
+  void mouseDoubleClickEvent(QMouseEvent* event) override {
+    // As on Windows: a double click on the icon closes; on the rest of the
+    // title bar it would maximize, which a fixed-size window does not.
+    if (titleBar_ && event->button() == Qt::LeftButton &&
+        titleBar_->Icon().contains(event->position().toPoint())) {
+      systemMenu_.hide();
+      events_.CloseBoxPressed();
+    }
+  }
+
+  void mouseMoveEvent(QMouseEvent* event) override {
+    if (titleBar_) {
+      SetCloseBox(titleBar_->CloseBox(width()).contains(event->position().toPoint()), closeDown_);
+    }
+    QWidget::mouseMoveEvent(event);
+  }
+
+  void leaveEvent(QEvent* event) override {
+    if (titleBar_) SetCloseBox(false, closeDown_);
+    QWidget::leaveEvent(event);
+  }
+
+  void contextMenuEvent(QContextMenuEvent* event) override {
+    if (titleBar_ && event->pos().y() < ClientOrigin().y()) systemMenu_.popup(event->globalPos());
+  }
+
  private:
+  void SetCloseBox(bool hot, bool down) {
+    if (hot == closeHot_ && down == closeDown_) return;
+    closeHot_ = hot;
+    closeDown_ = down;
+    update(titleBar_->CloseBox(width()));
+  }
+
   const QImage& surface_;
   WindowEvents& events_;
+  std::optional<TitleBar> titleBar_;
+  QMenu systemMenu_;
+  bool closeHot_ = false;   // the pointer is over the close box
+  bool closeDown_ = false;  // the close box is pressed
 };
 
 class QtWindow final : public Window {
@@ -199,15 +368,21 @@ class QtWindow final : public Window {
       : surface_(design.layout.ClientWidth, design.layout.ClientHeight, QImage::Format_RGB32),
         widget_(surface_, design.events) {
     const TFormLayout& layout = design.layout;
-    widget_.setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    const QIcon icon = LoadIcon(design.icon);
+    if (QGuiApplication::platformName().startsWith(QStringLiteral("wayland"))) {
+      widget_.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+      widget_.DrawOwnTitleBar(ToQString(layout.Caption), icon);
+    } else {
+      widget_.setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                             Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    }
+    origin_ = widget_.ClientOrigin();
     widget_.setWindowTitle(ToQString(layout.Caption));
     widget_.setObjectName(ToQString(layout.Name));
-    widget_.setFixedSize(layout.ClientWidth, layout.ClientHeight);
+    widget_.setFixedSize(widget_.WindowSize(QSize(layout.ClientWidth, layout.ClientHeight)));
     widget_.move(layout.Left, layout.Top);
     widget_.setAttribute(Qt::WA_OpaquePaintEvent);
     widget_.setFont(ToQFont(layout.Font));
-    const QIcon icon = LoadIcon(design.icon);
     if (!icon.isNull()) {
       widget_.setWindowIcon(icon);
       // Message boxes and any window without one of its own show it too.
@@ -218,7 +393,7 @@ class QtWindow final : public Window {
       const TButtonLayout& b = layout.Buttons[i];
       auto* button = new QPushButton(ToQString(b.Caption), &widget_);
       button->setObjectName(ToQString(b.Name));
-      button->setGeometry(b.Left, b.Top, b.Width, b.Height);
+      button->setGeometry(QRect(b.Left, b.Top, b.Width, b.Height).translated(origin_));
       button->setFocusPolicy(Qt::StrongFocus);
       // Enter as well as Space presses the focused button.
       button->setAutoDefault(true);
@@ -269,14 +444,15 @@ class QtWindow final : public Window {
   void PutOnScreen(Rect r) override {
     // A hidden window is painted whole, from the surface, when it is shown.
     if (!widget_.isVisible()) return;
-    const QRect rect(r.left, r.top, r.width, r.height);
+    const QRect client(r.left, r.top, r.width, r.height);
+    const QRect rect = client.translated(origin_);
     QWindow* window = widget_.windowHandle();
     const bool exposed = window != nullptr && window->isExposed();
     // Shared pixels are the screen's: a scaled window keeps the backing store.
     const bool unscaled = exposed && window->devicePixelRatio() == 1;
     if (unscaled && !shareTried_) Share();
     if (shared_ && unscaled) {
-      shared_->Put(rect);
+      shared_->Put(client);
       return;
     }
     // Until the window is on screen, the repaint only records what to paint.
@@ -321,7 +497,7 @@ class QtWindow final : public Window {
 
   TBitmap Snapshot() override {
     QImage image(surface_.size(), QImage::Format_RGB32);
-    widget_.render(&image);
+    widget_.render(&image, QPoint(), QRegion(QRect(origin_, surface_.size())));
     TBitmap bitmap;
     bitmap.SetPixelFormat(TPixelFormat::pf24bit);
     bitmap.SetWidth(image.width());
@@ -394,7 +570,8 @@ class QtWindow final : public Window {
       const qsizetype pitch = image->bytesPerLine();
       const std::size_t rowBytes = 4 * static_cast<std::size_t>(rect.width());
       for (int y = rect.top(); y <= rect.bottom(); ++y) {
-        std::memcpy(bits + y * pitch + 4 * rect.left(), surface_.constScanLine(y) + 4 * rect.left(),
+        std::memcpy(bits + y * pitch + 4 * rect.left(),
+                    surface_.constScanLine(y - origin_.y()) + 4 * (rect.left() - origin_.x()),
                     rowBytes);
       }
     }
@@ -405,6 +582,7 @@ class QtWindow final : public Window {
   // Declared before the widget, which paints from it.
   QImage surface_;
   FormWidget widget_;
+  QPoint origin_;                      // the client area's top-left corner in the widget
   std::vector<QPushButton*> buttons_;  // children of the widget
   QFont textFont_;
   QRegion shownRegion_;

@@ -36,21 +36,18 @@ on_platform() {
 }
 
 # Where the compositor shows the program's window, from weston's scene graph:
-# sets window_x, window_y, window_w, window_h (title bar and frame included) and
-# client_x, client_y, client_w, client_h (the opaque part, the client area), in
-# compositor units. Fails while it has no such window.
+# sets window_x, window_y, window_w, window_h, in compositor units. Fails while
+# it has no such window.
 wayland_window() {
   local numbers
   numbers=$(weston-debug scene-graph 2>/dev/null | awk '
     /role xdg_toplevel,.* top-level window .Tumbrix - / { found = 1; next }
     found && /View [0-9]+ \(/ { found = 0 }
-    found && /position:/ { gsub(/[^0-9]+/, " "); position = $0 }
-    found && /opaque:/ { gsub(/[^0-9]+/, " "); print position, $0; exit }')
+    found && /position:/ { gsub(/[^0-9]+/, " "); print; exit }')
   [[ -n $numbers ]] || return 1
-  local x2 y2 cx2 cy2
-  read -r window_x window_y x2 y2 client_x client_y cx2 cy2 <<<"$numbers"
+  local x2 y2
+  read -r window_x window_y x2 y2 <<<"$numbers"
   window_w=$((x2 - window_x)) window_h=$((y2 - window_y))
-  client_w=$((cx2 - client_x)) client_h=$((cy2 - client_y))
 }
 work=$(mktemp -d)
 pid=
@@ -79,23 +76,35 @@ picture_x=15 picture_y=15 picture_w=256 picture_h=128
 start=(365 30) step=(365 64) exit_button=(365 98) show_pattern=(365 132)
 
 # Waits for the program's window on the compositor, for up to 60 s, and sets
-# the client area's place on the X screen beneath it (`scale` pixels to a unit).
-# The compositor places the window; the toolkit draws its title bar and frame.
+# the client area's place on the X screen beneath it (`scale` pixels to a
+# unit), and the title bar's (`caption_y` its middle, `close_box` its close
+# box). The compositor places the window; the program draws its title bar
+# above the client area and an even border around both.
 find_wayland_window() {
   local i
+  window_w=
   for ((i = 0; i < 120; i++)); do
     wayland_window && break
     kill -0 "$pid" 2>/dev/null || fail "the program ended before showing its window"
     sleep 0.5
   done
-  [[ -n ${client_w:-} ]] || fail "no Tumbrix window on the compositor after 60 s"
-  [[ $client_w == 421 && $client_h == 159 ]] || fail "client area ${client_w}x$client_h (scale $scale)"
-  ((window_h > client_h)) || fail "a ${window_w}x$window_h window has no title bar"
-  client_x=$((client_x * scale)) client_y=$((client_y * scale))
+  [[ -n $window_w ]] || fail "no Tumbrix window on the compositor after 60 s"
+  wayland_client_area
   # The compositor draws the pointer on its screen: out of the way, in the
   # corner no window reaches.
   xdotool mousemove --sync $((800 * scale - 1)) $((600 * scale - 1))
   echo "window at $window_x,$window_y, ${window_w}x$window_h; client area at $client_x,$client_y (scale $scale)"
+}
+
+wayland_client_area() {
+  border=$(((window_w - 421) / 2))
+  ((border >= 0 && border <= 4 && window_w == 421 + 2 * border)) ||
+    fail "a ${window_w}x$window_h window has no room for a 421x159 client area with an even border"
+  local caption=$((window_h - 159 - 2 * border))
+  ((caption >= 16)) || fail "a ${window_w}x$window_h window has no title bar"
+  client_x=$(((window_x + border) * scale)) client_y=$(((window_y + border + caption) * scale))
+  caption_y=$(((window_y + border) * scale + caption * scale / 2))
+  close_box=($(((window_x + window_w - border - caption / 2) * scale)) "$caption_y")
 }
 
 # Starts the program and finds its window's client area on the screen.
@@ -222,6 +231,34 @@ expect_picture sheet $((frame + 1))
 # EXIT ends the paused run and then the program.
 click "${exit_button[@]}"
 expect_exit
+
+if [[ $platform == wayland ]]; then
+  # The program's own title bar: dragging it moves the window, a double click
+  # on it (which maximizes elsewhere) leaves the fixed-size window as it is,
+  # and its close box ends the program.
+  start_program
+  size="${window_w}x$window_h" from="$window_x,$window_y"
+  xdotool mousemove --sync $((client_x + 200 * scale)) "$caption_y" mousedown 1
+  xdotool mousemove_relative --sync $((40 * scale)) $((30 * scale)) mouseup 1
+  for ((i = 0; i < 60; i++)); do
+    wayland_window && [[ $window_x,$window_y != "$from" ]] && break
+    sleep 0.5
+  done
+  [[ $window_x,$window_y == "$((${from%,*} + 40)),$((${from#*,} + 30))" ]] ||
+    fail "dragging the title bar by 40,30 moved the window from $from to $window_x,$window_y"
+  wayland_client_area
+  echo "dragged to $window_x,$window_y"
+  xdotool mousemove --sync $((client_x + 200 * scale)) "$caption_y" click --repeat 2 --delay 100 1
+  # Clicks reach the program in order: once Start has run, the double click was handled.
+  click "${start[@]}"
+  expect_picture frame 511
+  wayland_window || fail "the window went away after a double click on its title bar"
+  [[ ${window_w}x$window_h == "$size" ]] || fail "a double click on the title bar resized the window from $size to ${window_w}x$window_h"
+  xdotool mousemove --sync "${close_box[@]}" click 1
+  wait_for_exit 30 "the close box"
+  ((status == 0)) || fail "the program exited with status $status after its close box"
+  echo "the close box ended the program with status 0"
+fi
 
 if [[ $platform == linux ]]; then
   # On a screen scaled by two the picture is the same, each pixel a 2x2 block.
