@@ -276,6 +276,33 @@ class FormWidget final : public QWidget {
   }
 
  protected:
+  void showEvent(QShowEvent* event) override {
+    if (titleBar_ && windowHandle() != nullptr && !watchingStates_) {
+      windowHandle()->installEventFilter(this);
+      watchingStates_ = true;
+    }
+    QWidget::showEvent(event);
+  }
+
+  // The compositor may still maximize the window (weston does on its own
+  // key), and it then requires the window to take the size it names: one more
+  // picture at the fixed size is a protocol error that ends the program, and
+  // asking to be put back is not answered until a picture at that size came.
+  // The window declines by leaving the screen and coming back as it was; the
+  // compositor places it afresh. Full screen keeps the size: the compositor
+  // centres the window.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::WindowStateChange && watched == windowHandle() &&
+        windowHandle()->windowStates().testFlag(Qt::WindowMaximized)) {
+      QWidget* focus = focusWidget();
+      hide();
+      windowHandle()->setWindowStates(windowHandle()->windowStates() & ~Qt::WindowMaximized);
+      show();
+      if (focus != nullptr) focus->setFocus(Qt::OtherFocusReason);
+    }
+    return QWidget::eventFilter(watched, event);
+  }
+
   void paintEvent(QPaintEvent* event) override {
     QPainter painter(this);
     const QRect client(ClientOrigin(), surface_.size());
@@ -360,6 +387,7 @@ class FormWidget final : public QWidget {
   QMenu systemMenu_;
   bool closeHot_ = false;   // the pointer is over the close box
   bool closeDown_ = false;  // the close box is pressed
+  bool watchingStates_ = false;
 };
 
 class QtWindow final : public Window {

@@ -36,17 +36,18 @@ on_platform() {
 }
 
 # Where the compositor shows the program's window, from weston's scene graph:
-# sets window_x, window_y, window_w, window_h, in compositor units. Fails while
-# it has no such window.
+# sets window_x, window_y, window_w, window_h, in compositor units, and
+# window_surface (the Wayland surface's number). Fails while it has no such window.
 wayland_window() {
   local numbers
   numbers=$(weston-debug scene-graph 2>/dev/null | awk '
-    /role xdg_toplevel,.* top-level window .Tumbrix - / { found = 1; next }
+    /role xdg_toplevel,.* top-level window .Tumbrix - / {
+      found = 1; match($0, /surface ID [0-9]+/); surface = substr($0, RSTART + 11, RLENGTH - 11); next }
     found && /View [0-9]+ \(/ { found = 0 }
-    found && /position:/ { gsub(/[^0-9]+/, " "); print; exit }')
+    found && /position:/ { gsub(/[^0-9]+/, " "); print surface, $0; exit }')
   [[ -n $numbers ]] || return 1
   local x2 y2
-  read -r window_x window_y x2 y2 <<<"$numbers"
+  read -r window_surface window_x window_y x2 y2 <<<"$numbers"
   window_w=$((x2 - window_x)) window_h=$((y2 - window_y))
 }
 work=$(mktemp -d)
@@ -235,7 +236,7 @@ expect_exit
 if [[ $platform == wayland ]]; then
   # The program's own title bar: dragging it moves the window, a double click
   # on it (which maximizes elsewhere) leaves the fixed-size window as it is,
-  # and its close box ends the program.
+  # as does weston's maximize key, and its close box ends the program.
   start_program
   size="${window_w}x$window_h" from="$window_x,$window_y"
   xdotool mousemove --sync $((client_x + 200 * scale)) "$caption_y" mousedown 1
@@ -254,10 +255,33 @@ if [[ $platform == wayland ]]; then
   expect_picture frame 511
   wayland_window || fail "the window went away after a double click on its title bar"
   [[ ${window_w}x$window_h == "$size" ]] || fail "a double click on the title bar resized the window from $size to ${window_w}x$window_h"
+  # weston's own maximize key: the window declines by coming back as it was,
+  # on a new surface, wherever the compositor puts it.
+  surface=$window_surface
+  xdotool key super+shift+m
+  for ((i = 0; i < 60; i++)); do
+    kill -0 "$pid" 2>/dev/null || fail "the program ended after the compositor maximized its window"
+    wayland_window && [[ $window_surface != "$surface" ]] && break
+    sleep 0.5
+  done
+  [[ $window_surface != "$surface" ]] || fail "the window did not come back after the compositor maximized it"
+  [[ ${window_w}x$window_h == "$size" ]] || fail "the maximize key resized the window from $size to ${window_w}x$window_h"
+  wayland_client_area
+  echo "maximized: back as it was at $window_x,$window_y"
+  click "${show_pattern[@]}"
+  expect_picture sheet 511
   xdotool mousemove --sync "${close_box[@]}" click 1
   wait_for_exit 30 "the close box"
   ((status == 0)) || fail "the program exited with status $status after its close box"
   echo "the close box ended the program with status 0"
+  if ((scale == 1)); then
+    # Alt+F4, which the window system would handle elsewhere.
+    start_program
+    xdotool key alt+F4
+    wait_for_exit 30 Alt+F4
+    ((status == 0)) || fail "the program exited with status $status after Alt+F4"
+    echo "Alt+F4 ended the program with status 0"
+  fi
 fi
 
 if [[ $platform == linux ]]; then
