@@ -239,7 +239,24 @@ if [[ $platform == wayland ]]; then
   # as does weston's maximize key, and its close box ends the program.
   start_program
   size="${window_w}x$window_h" from="$window_x,$window_y"
-  xdotool mousemove --sync $((client_x + 200 * scale)) "$caption_y" mousedown 1
+  # The move starts once the program has asked weston for it (seen in weston's
+  # protocol dump); the pointer moves only then, as a user's hand would.
+  weston-debug proto >"$work/proto.log" 2>&1 &
+  proto=$!
+  xdotool mousemove --sync $((client_x + 200 * scale)) "$caption_y"
+  # The dump is running once the pointer's own events show in it.
+  for ((i = 0; i < 60; i++)); do
+    grep -q 'wl_pointer@[0-9]*\.motion(' "$work/proto.log" && break
+    xdotool mousemove_relative --sync 1 0 mousemove_relative --sync -- -1 0
+    sleep 0.5
+  done
+  xdotool mousedown 1
+  for ((i = 0; i < 60; i++)); do
+    grep -q 'rq xdg_toplevel@[0-9]*\.move(' "$work/proto.log" && break
+    sleep 0.5
+  done
+  kill "$proto" 2>/dev/null || true
+  grep -q 'rq xdg_toplevel@[0-9]*\.move(' "$work/proto.log" || fail "pressing the title bar did not start a move"
   xdotool mousemove_relative --sync $((40 * scale)) $((30 * scale)) mouseup 1
   for ((i = 0; i < 60; i++)); do
     wayland_window && [[ $window_x,$window_y != "$from" ]] && break
