@@ -36,24 +36,26 @@ on_platform() {
 }
 
 # Where the compositor shows the program's window, from weston's scene graph:
-# sets window_x, window_y, window_w, window_h, in compositor units, and
-# window_surface (the Wayland surface's number). Fails while it has no such window.
+# sets window_x, window_y, window_w, window_h, in compositor units. Fails while
+# it has no such window.
 wayland_window() {
   local numbers
   numbers=$(weston-debug scene-graph 2>/dev/null | awk '
-    /role xdg_toplevel,.* top-level window .Tumbrix - / {
-      found = 1; match($0, /surface ID [0-9]+/); surface = substr($0, RSTART + 11, RLENGTH - 11); next }
+    /role xdg_toplevel,.* top-level window .Tumbrix - / { found = 1; next }
     found && /View [0-9]+ \(/ { found = 0 }
-    found && /position:/ { gsub(/[^0-9]+/, " "); print surface, $0; exit }')
+    found && /position:/ { gsub(/[^0-9]+/, " "); print; exit }')
   [[ -n $numbers ]] || return 1
   local x2 y2
-  read -r window_surface window_x window_y x2 y2 <<<"$numbers"
+  read -r window_x window_y x2 y2 <<<"$numbers"
   window_w=$((x2 - window_x)) window_h=$((y2 - window_y))
 }
 work=$(mktemp -d)
 pid=
+proto=
 cleanup() {
-  if [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null; then kill "$pid" 2>/dev/null || true; fi
+  for p in $pid $proto; do
+    if kill -0 "$p" 2>/dev/null; then kill "$p" 2>/dev/null || true; fi
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -106,6 +108,34 @@ wayland_client_area() {
   client_x=$(((window_x + border) * scale)) client_y=$(((window_y + border + caption) * scale))
   caption_y=$(((window_y + border) * scale + caption * scale / 2))
   close_box=($(((window_x + window_w - border - caption / 2) * scale)) "$caption_y")
+}
+
+# Records weston's protocol dump from now on, in $work/proto.log; returns once
+# it is running, that is once the pointer's own events show in it.
+start_proto_dump() {
+  weston-debug proto >"$work/proto.log" 2>&1 &
+  proto=$!
+  local i
+  for ((i = 0; i < 60; i++)); do
+    grep -q 'wl_pointer@[0-9]*\.motion(' "$work/proto.log" && return 0
+    xdotool mousemove_relative --sync 1 0 mousemove_relative --sync -- -1 0
+    sleep 0.5
+  done
+  fail "weston's protocol dump shows nothing"
+}
+
+# Waits up to 30 s for a request matching $1 in the protocol dump, failing
+# with $2 without it; stops the dump.
+expect_request() {
+  local i
+  for ((i = 0; i < 60; i++)); do
+    grep -q "rq $1" "$work/proto.log" && break
+    sleep 0.5
+  done
+  kill "$proto" 2>/dev/null || true
+  wait "$proto" 2>/dev/null || true
+  proto=
+  grep -q "rq $1" "$work/proto.log" || fail "$2"
 }
 
 # Starts the program and finds its window's client area on the screen.
@@ -241,22 +271,10 @@ if [[ $platform == wayland ]]; then
   size="${window_w}x$window_h" from="$window_x,$window_y"
   # The move starts once the program has asked weston for it (seen in weston's
   # protocol dump); the pointer moves only then, as a user's hand would.
-  weston-debug proto >"$work/proto.log" 2>&1 &
-  proto=$!
   xdotool mousemove --sync $((client_x + 200 * scale)) "$caption_y"
-  # The dump is running once the pointer's own events show in it.
-  for ((i = 0; i < 60; i++)); do
-    grep -q 'wl_pointer@[0-9]*\.motion(' "$work/proto.log" && break
-    xdotool mousemove_relative --sync 1 0 mousemove_relative --sync -- -1 0
-    sleep 0.5
-  done
+  start_proto_dump
   xdotool mousedown 1
-  for ((i = 0; i < 60; i++)); do
-    grep -q 'rq xdg_toplevel@[0-9]*\.move(' "$work/proto.log" && break
-    sleep 0.5
-  done
-  kill "$proto" 2>/dev/null || true
-  grep -q 'rq xdg_toplevel@[0-9]*\.move(' "$work/proto.log" || fail "pressing the title bar did not start a move"
+  expect_request 'xdg_toplevel@[0-9]*\.move(' "pressing the title bar did not start a move"
   xdotool mousemove_relative --sync $((40 * scale)) $((30 * scale)) mouseup 1
   for ((i = 0; i < 60; i++)); do
     wayland_window && [[ $window_x,$window_y != "$from" ]] && break
@@ -273,15 +291,17 @@ if [[ $platform == wayland ]]; then
   wayland_window || fail "the window went away after a double click on its title bar"
   [[ ${window_w}x$window_h == "$size" ]] || fail "a double click on the title bar resized the window from $size to ${window_w}x$window_h"
   # weston's own maximize key: the window declines by coming back as it was,
-  # on a new surface, wherever the compositor puts it.
-  surface=$window_surface
+  # as a new toplevel window, wherever the compositor puts it.
+  start_proto_dump
   xdotool key super+shift+m
+  expect_request 'xdg_surface@[0-9]*\.get_toplevel(' "the window did not come back after the compositor maximized it"
+  window_w=
   for ((i = 0; i < 60; i++)); do
     kill -0 "$pid" 2>/dev/null || fail "the program ended after the compositor maximized its window"
-    wayland_window && [[ $window_surface != "$surface" ]] && break
+    wayland_window && break
     sleep 0.5
   done
-  [[ $window_surface != "$surface" ]] || fail "the window did not come back after the compositor maximized it"
+  [[ -n $window_w ]] || fail "the window was not shown again after the compositor maximized it"
   [[ ${window_w}x$window_h == "$size" ]] || fail "the maximize key resized the window from $size to ${window_w}x$window_h"
   wayland_client_area
   echo "maximized: back as it was at $window_x,$window_y"
