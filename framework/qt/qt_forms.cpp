@@ -404,7 +404,6 @@ class QtWindow final : public Window {
       widget_.setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                              Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     }
-    origin_ = widget_.ClientOrigin();
     widget_.setWindowTitle(ToQString(layout.Caption));
     widget_.setObjectName(ToQString(layout.Name));
     widget_.setFixedSize(widget_.WindowSize(QSize(layout.ClientWidth, layout.ClientHeight)));
@@ -421,7 +420,8 @@ class QtWindow final : public Window {
       const TButtonLayout& b = layout.Buttons[i];
       auto* button = new QPushButton(ToQString(b.Caption), &widget_);
       button->setObjectName(ToQString(b.Name));
-      button->setGeometry(QRect(b.Left, b.Top, b.Width, b.Height).translated(origin_));
+      button->setGeometry(
+          QRect(b.Left, b.Top, b.Width, b.Height).translated(widget_.ClientOrigin()));
       button->setFocusPolicy(Qt::StrongFocus);
       // Enter as well as Space presses the focused button.
       button->setAutoDefault(true);
@@ -473,7 +473,7 @@ class QtWindow final : public Window {
     // A hidden window is painted whole, from the surface, when it is shown.
     if (!widget_.isVisible()) return;
     const QRect client(r.left, r.top, r.width, r.height);
-    const QRect rect = client.translated(origin_);
+    const QRect rect = client.translated(widget_.ClientOrigin());
     QWindow* window = widget_.windowHandle();
     const bool exposed = window != nullptr && window->isExposed();
     // Shared pixels are the screen's: a scaled window keeps the backing store.
@@ -525,7 +525,7 @@ class QtWindow final : public Window {
 
   TBitmap Snapshot() override {
     QImage image(surface_.size(), QImage::Format_RGB32);
-    widget_.render(&image, QPoint(), QRegion(QRect(origin_, surface_.size())));
+    widget_.render(&image, QPoint(), QRegion(QRect(widget_.ClientOrigin(), surface_.size())));
     TBitmap bitmap;
     bitmap.SetPixelFormat(TPixelFormat::pf24bit);
     bitmap.SetWidth(image.width());
@@ -597,9 +597,10 @@ class QtWindow final : public Window {
       uchar* bits = image->bits();
       const qsizetype pitch = image->bytesPerLine();
       const std::size_t rowBytes = 4 * static_cast<std::size_t>(rect.width());
+      const QPoint origin = widget_.ClientOrigin();
       for (int y = rect.top(); y <= rect.bottom(); ++y) {
         std::memcpy(bits + y * pitch + 4 * rect.left(),
-                    surface_.constScanLine(y - origin_.y()) + 4 * (rect.left() - origin_.x()),
+                    surface_.constScanLine(y - origin.y()) + 4 * (rect.left() - origin.x()),
                     rowBytes);
       }
     }
@@ -610,7 +611,6 @@ class QtWindow final : public Window {
   // Declared before the widget, which paints from it.
   QImage surface_;
   FormWidget widget_;
-  QPoint origin_;                      // the client area's top-left corner in the widget
   std::vector<QPushButton*> buttons_;  // children of the widget
   QFont textFont_;
   QRegion shownRegion_;

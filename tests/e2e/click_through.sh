@@ -295,16 +295,9 @@ if [[ $platform == wayland ]]; then
   start_proto_dump
   xdotool key super+shift+m
   expect_request 'xdg_surface@[0-9]*\.get_toplevel(' "the window did not come back after the compositor maximized it"
-  window_w=
-  for ((i = 0; i < 60; i++)); do
-    kill -0 "$pid" 2>/dev/null || fail "the program ended after the compositor maximized its window"
-    wayland_window && break
-    sleep 0.5
-  done
-  [[ -n $window_w ]] || fail "the window was not shown again after the compositor maximized it"
+  find_wayland_window
   [[ ${window_w}x$window_h == "$size" ]] || fail "the maximize key resized the window from $size to ${window_w}x$window_h"
-  wayland_client_area
-  echo "maximized: back as it was at $window_x,$window_y"
+  echo "maximized: back as it was"
   click "${show_pattern[@]}"
   expect_picture sheet 511
   xdotool mousemove --sync "${close_box[@]}" click 1
