@@ -3,6 +3,12 @@
 // back, so a covered window gets its picture back; buttons are plain BUTTON
 // controls, and the message loops pass keys through IsDialogMessage so that
 // Tab, Space and Enter work as in a dialog.
+//
+// On a dense screen the window keeps the layout's logical pixels (the
+// framework and its surface know no other) and is drawn at the density of
+// its monitor: client area, buttons and their font scaled by dpi/96, and the
+// surface enlarged by nearest neighbour as it is put on the screen, so every
+// picture pixel stays one colour, a block of whole device pixels.
 #include <windows.h>
 // windows.h renames these after its wide functions; ours have names of their own.
 #undef CreateWindow
@@ -12,10 +18,12 @@
 #include <mmsystem.h>
 
 #include <algorithm>
+#include <numeric>
 #include <string>
 #include <vector>
 
 #include "framework/platform.h"
+#include "framework/win32/win32_dpi.h"
 
 namespace framework::platform {
 
@@ -43,10 +51,10 @@ std::wstring Widen(std::string_view text) {
 // The program's fonts are raster fonts on Windows, drawn without smoothing;
 // a system without "Terminal" (Debian's Wine has none) gets the framework's
 // bitmap face for it instead.
-HFONT CreateFontFor(const TFont& font) {
-  return CreateFontW(-font.PixelHeight(), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY,
-                     DEFAULT_PITCH | FF_DONTCARE, Widen(font.Name).c_str());
+HFONT CreateFontFor(const TFont& font, int dpi = LogicalDpi) {
+  return CreateFontW(-MulDiv(font.PixelHeight(), dpi, LogicalDpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
+                     FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                     NONANTIALIASED_QUALITY, DEFAULT_PITCH | FF_DONTCARE, Widen(font.Name).c_str());
 }
 
 // A 24-bit DIB header with rows top-down, the order TBitmap keeps them in.
@@ -128,7 +136,7 @@ class Win32Window final : public Window {
 
   void PutOnScreen(Rect r) override {
     HDC dc = GetDC(hwnd_);
-    BitBlt(dc, r.left, r.top, r.width, r.height, surfaceDC_, r.left, r.top, SRCCOPY);
+    Blit(dc, r);
     ReleaseDC(hwnd_, dc);
   }
 
@@ -178,19 +186,23 @@ class Win32Window final : public Window {
     // Not clipped to the form's own pixels: the buttons are part of the image.
     HDC windowDC = GetDCEx(hwnd_, nullptr, DCX_CACHE);
     HDC memoryDC = CreateCompatibleDC(windowDC);
-    const BITMAPINFO info = TopDownInfo(width_, height_);
+    const int deviceWidth = ToDevice(width_);
+    const int deviceHeight = ToDevice(height_);
+    const BITMAPINFO info = TopDownInfo(deviceWidth, deviceHeight);
     void* bits = nullptr;
     HBITMAP copy = CreateDIBSection(windowDC, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     bool copied = false;
     if (memoryDC != nullptr && copy != nullptr) {
       HGDIOBJ previous = SelectObject(memoryDC, copy);
-      copied = BitBlt(memoryDC, 0, 0, width_, height_, windowDC, 0, 0, SRCCOPY) != FALSE;
+      copied = BitBlt(memoryDC, 0, 0, deviceWidth, deviceHeight, windowDC, 0, 0, SRCCOPY) != FALSE;
       GdiFlush();
-      // The DIB's rows have TBitmap's layout: same order, same 4-byte pitch.
+      // Each logical pixel is the device pixel at its centre.
       const auto* rows = static_cast<const std::uint8_t*>(bits);
+      const std::size_t pitch = (3 * static_cast<std::size_t>(deviceWidth) + 3) & ~std::size_t{3};
       for (int y = 0; copied && y < height_; ++y) {
-        std::copy_n(rows + static_cast<std::size_t>(y) * image.Pitch(), image.Pitch(),
-                    image.ScanLine(y));
+        const std::uint8_t* row = rows + static_cast<std::size_t>(CentreOnDevice(y)) * pitch;
+        std::uint8_t* out = image.ScanLine(y);
+        for (int x = 0; x < width_; ++x) std::copy_n(row + 3 * CentreOnDevice(x), 3, out + 3 * x);
       }
       SelectObject(memoryDC, previous);
     }
@@ -215,7 +227,8 @@ class Win32Window final : public Window {
     GetTextExtentPoint32W(dc, caption, length, &size);
     SelectObject(dc, previous);
     ReleaseDC(control, dc);
-    return size.cx;
+    // In logical pixels, rounded up.
+    return (size.cx * LogicalDpi + dpi_ - 1) / dpi_;
   }
 
   bool ButtonFocused(std::size_t button) const override { return GetFocus() == buttons_[button]; }
@@ -225,10 +238,29 @@ class Win32Window final : public Window {
       case WM_PAINT: {
         PAINTSTRUCT paint;
         HDC dc = BeginPaint(hwnd_, &paint);
+        // The logical pixels that cover the device pixels to paint.
         const RECT& r = paint.rcPaint;
-        BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, surfaceDC_, r.left, r.top,
-               SRCCOPY);
+        const int left = std::max(0, static_cast<int>(r.left) * LogicalDpi / dpi_);
+        const int top = std::max(0, static_cast<int>(r.top) * LogicalDpi / dpi_);
+        const int right =
+            std::min(width_, (static_cast<int>(r.right) * LogicalDpi + dpi_ - 1) / dpi_);
+        const int bottom =
+            std::min(height_, (static_cast<int>(r.bottom) * LogicalDpi + dpi_ - 1) / dpi_);
+        if (right > left && bottom > top) Blit(dc, {left, top, right - left, bottom - top});
         EndPaint(hwnd_, &paint);
+        return 0;
+      }
+      case WM_DPICHANGED: {
+        // Moved to a monitor of another density, or its density changed: the
+        // window takes the place the system suggests, its size at the new
+        // density, and lays itself out again.
+        const auto& suggested = *reinterpret_cast<const RECT*>(lParam);
+        if (HIWORD(wParam) > 0) dpi_ = HIWORD(wParam);
+        SetWindowPos(hwnd_, nullptr, suggested.left, suggested.top,
+                     suggested.right - suggested.left, suggested.bottom - suggested.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        PlaceButtons();
+        RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
         return 0;
       }
       case WM_ERASEBKGND:
@@ -273,18 +305,24 @@ class Win32Window final : public Window {
     height_ = layout.ClientHeight;
     HINSTANCE instance = GetModuleHandleW(nullptr);
 
-    controlFont_ = CreateFontFor(layout.Font);
-    if (controlFont_ == nullptr) ThrowLastError("Cannot create the window's font");
+    buttonFont_ = layout.Font;
     CreateSurface();
 
-    // A single border and the system menu only: fixed size, no minimize or maximize box.
-    constexpr DWORD style = WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-    RECT frame{0, 0, width_, height_};
-    AdjustWindowRectEx(&frame, style, FALSE, 0);
-    hwnd_ = CreateWindowExW(0, FormClassName, Widen(layout.Caption).c_str(), style, layout.Left,
-                            layout.Top, frame.right - frame.left, frame.bottom - frame.top, nullptr,
-                            nullptr, instance, this);
+    // Made at the density of the monitor it appears on; its place is in that
+    // monitor's own pixels.
+    dpi_ = DpiAtPoint({layout.Left, layout.Top});
+    const SIZE frame = FrameSize();
+    hwnd_ =
+        CreateWindowExW(0, FormClassName, Widen(layout.Caption).c_str(), WindowStyle, layout.Left,
+                        layout.Top, frame.cx, frame.cy, nullptr, nullptr, instance, this);
     if (hwnd_ == nullptr) ThrowLastError("Cannot create the window");
+    // The system has the last word on the window's density.
+    if (const int dpi = DpiOfWindow(hwnd_); dpi != dpi_) {
+      dpi_ = dpi;
+      const SIZE resized = FrameSize();
+      SetWindowPos(hwnd_, nullptr, 0, 0, resized.cx, resized.cy,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     if (!design.icon.empty()) {
       if (HICON icon = LoadIconW(instance, Widen(design.icon).c_str())) {
         SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
@@ -298,13 +336,69 @@ class Win32Window final : public Window {
       const TButtonLayout& b = layout.Buttons[i];
       HWND control = CreateWindowExW(
           0, L"BUTTON", Widen(b.Caption).c_str(),
-          WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, b.Left, b.Top, b.Width, b.Height,
-          hwnd_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(FirstButtonId + static_cast<int>(i))),
+          WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, 0, 0, 0, hwnd_,
+          reinterpret_cast<HMENU>(static_cast<INT_PTR>(FirstButtonId + static_cast<int>(i))),
           instance, nullptr);
       if (control == nullptr) ThrowLastError("Cannot create a button");
-      SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(controlFont_), FALSE);
       buttons_[i] = control;
     }
+    buttonPlaces_.clear();
+    for (const TButtonLayout& b : layout.Buttons)
+      buttonPlaces_.push_back({b.Left, b.Top, b.Width, b.Height});
+    PlaceButtons();
+    if (controlFont_ == nullptr) ThrowLastError("Cannot create the window's font");
+  }
+
+  // A single border and the system menu only: fixed size, no minimize or maximize box.
+  static constexpr DWORD WindowStyle = WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+
+  int ToDevice(int logical) const { return MulDiv(logical, dpi_, LogicalDpi); }
+  // The device pixel at the centre of a logical one.
+  int CentreOnDevice(int logical) const { return (2 * logical + 1) * dpi_ / (2 * LogicalDpi); }
+
+  // The window's outer size for the layout's client area at its density.
+  SIZE FrameSize() const {
+    RECT frame{0, 0, ToDevice(width_), ToDevice(height_)};
+    AdjustWindowRectForDpi(frame, WindowStyle, 0, dpi_);
+    return {frame.right - frame.left, frame.bottom - frame.top};
+  }
+
+  // Places and sizes the buttons, and their font, for the window's density.
+  // A font that cannot be made leaves the one the buttons have.
+  void PlaceButtons() {
+    if (HFONT font = CreateFontFor(buttonFont_, dpi_)) {
+      for (HWND control : buttons_)
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+      if (controlFont_ != nullptr) DeleteObject(controlFont_);
+      controlFont_ = font;
+    }
+    for (std::size_t i = 0; i < buttons_.size(); ++i) {
+      const Rect& b = buttonPlaces_[i];
+      const int left = ToDevice(b.left);
+      const int top = ToDevice(b.top);
+      MoveWindow(buttons_[i], left, top, ToDevice(b.left + b.width) - left,
+                 ToDevice(b.top + b.height) - top, TRUE);
+    }
+  }
+
+  // Puts a rectangle of the surface on `dc`, enlarged to the window's density
+  // by nearest neighbour. Where a logical pixel is not a whole number of
+  // device pixels (150 %: 1.5), logical and device edges meet only on a grid
+  // (every 2 logical pixels); the rectangle is widened to it, so that every
+  // put maps each device pixel to the same logical pixel as a whole repaint.
+  void Blit(HDC dc, Rect r) {
+    const int cell = LogicalDpi / std::gcd(dpi_, LogicalDpi);
+    const int left = r.left / cell * cell;
+    const int top = r.top / cell * cell;
+    const int right = std::min((r.left + r.width + cell - 1) / cell * cell, width_);
+    const int bottom = std::min((r.top + r.height + cell - 1) / cell * cell, height_);
+    const int deviceLeft = ToDevice(left);
+    const int deviceTop = ToDevice(top);
+    // Never a blend of neighbouring pixels.
+    SetStretchBltMode(dc, COLORONCOLOR);
+    StretchBlt(dc, deviceLeft, deviceTop, ToDevice(right) - deviceLeft,
+               ToDevice(bottom) - deviceTop, surfaceDC_, left, top, right - left, bottom - top,
+               SRCCOPY);
   }
 
   void Release() {
@@ -343,11 +437,14 @@ class Win32Window final : public Window {
   }
 
   WindowEvents& events_;
-  int width_ = 0;
+  int width_ = 0;  // of the client area and the surface, in logical pixels
   int height_ = 0;
+  int dpi_ = LogicalDpi;  // the window's density: device pixels per 96 logical ones
   HWND hwnd_ = nullptr;
-  std::vector<HWND> buttons_;    // children of the window, by layout index
-  HFONT controlFont_ = nullptr;  // the layout's font, for the buttons
+  std::vector<HWND> buttons_;       // children of the window, by layout index
+  std::vector<Rect> buttonPlaces_;  // in logical pixels, by layout index
+  TFont buttonFont_;                // the layout's font, for the buttons
+  HFONT controlFont_ = nullptr;     // buttonFont_ at the window's density
   // The retained client picture: a DIB section selected into a memory DC.
   HDC surfaceDC_ = nullptr;
   HBITMAP surface_ = nullptr;
@@ -362,6 +459,7 @@ class Win32Window final : public Window {
 
 LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
+    ScaleNonClientArea(hwnd);
     const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
     auto* window = static_cast<Win32Window*>(create->lpCreateParams);
     window->Attach(hwnd);
