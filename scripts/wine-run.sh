@@ -15,6 +15,8 @@
 #                                                prints why and exits 77
 #
 # WINEPREFIX defaults to build/win32/wineprefix or build/win64/wineprefix.
+# TUMBRIX_WINE_DPI=144 (say) gives the screen that density, as Windows'
+# display scaling does (150 %), in a prefix of its own: build/win64/wineprefix-144dpi.
 # Exit status 77 means this machine cannot run the program at all (a kernel
 # without 32-bit x86 support); CTest reports it as a skip.
 set -euo pipefail
@@ -116,7 +118,16 @@ elif ((status != 0)); then
   exit "$status"
 fi
 
-export WINEPREFIX=${WINEPREFIX:-$repo/build/$arch/wineprefix}
+dpi=${TUMBRIX_WINE_DPI:-96}
+[[ $dpi =~ ^[1-9][0-9]*$ ]] || {
+  echo "wine-run: TUMBRIX_WINE_DPI=$dpi is not a number of pixels per inch" >&2
+  exit 2
+}
+if ((dpi == 96)); then
+  export WINEPREFIX=${WINEPREFIX:-$repo/build/$arch/wineprefix}
+else
+  export WINEPREFIX=${WINEPREFIX:-$repo/build/$arch/wineprefix-${dpi}dpi}
+fi
 export WINEARCH=$arch
 export WINEDEBUG=${WINEDEBUG:--all}
 # Wine starts helpers with the loader it was started by; Debian's plain `wine`
@@ -151,19 +162,23 @@ printf '#!/bin/sh\nexec %s "$@"\n' "$server" >"$bin/wineserver"
 chmod +x "$bin"/*
 export PATH=$bin:$PATH
 
-if [[ ! -e $WINEPREFIX/.tumbrix-ready ]]; then
+# The mark of a finished prefix holds its density; one made for another
+# density, or before prefixes had one, is made again.
+if [[ $(cat "$WINEPREFIX/.tumbrix-ready" 2>/dev/null) != "$dpi" ]]; then
   echo "wine-run: creating the Wine prefix $WINEPREFIX (a minute or so, once)" >&2
   rm -rf "$WINEPREFIX"
   wineboot -i >/dev/null 2>&1
   # Wine draws window frames itself, as Windows does, instead of leaving them to
   # a window manager that a virtual screen doesn't have (and waiting for it).
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+  # The screen's density, where Wine reads it, as Windows keeps it.
+  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
   wineserver -w
   # Debian's Wine does not find the fonts it ships by itself: without them
   # "MS Sans Serif" falls back to a wider vector face and button captions no
   # longer fit. In the prefix's own font folder they are what Windows has.
   cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
-  touch "$WINEPREFIX/.tumbrix-ready"
+  echo "$dpi" >"$WINEPREFIX/.tumbrix-ready"
 fi
 
 export TUMBRIX_WINE_ACTIVE=1
