@@ -20,8 +20,11 @@ if [[ $platform == wayland && -z ${TUMBRIX_WAYLAND_SCALE:-} ]]; then
   exec "$weston_run" --input --scale 2 "$0" "$@"
 fi
 if [[ $platform == wine && -z ${TUMBRIX_WINE_ACTIVE:-} ]]; then
-  # Our own prefix and screen: scripts/wine-run.sh sets them up and runs us again.
-  exec "$(dirname "$0")/../../scripts/wine-run.sh" --env "$2" "$0" "$@"
+  # Our own prefix and screen: scripts/wine-run.sh sets them up and runs us
+  # again, on a screen of 96 dpi and on one of 192 (200 %).
+  wine_run=$(dirname "$0")/../../scripts/wine-run.sh
+  TUMBRIX_WINE_DPI=96 "$wine_run" --env "$2" "$0" "$@"
+  TUMBRIX_WINE_DPI=192 exec "$wine_run" --env "$2" "$0" "$@"
 fi
 if [[ $platform == linux && -z ${TUMBRIX_XVFB_ACTIVE:-} ]]; then
   # A screen of our own, large enough for the window at twice its size.
@@ -156,7 +159,7 @@ start_program() {
     # Wine's window, frame and all, where the layout puts it.
     [[ $X == 204 && $Y == 147 ]] || fail "window at $X,$Y, not at 204,147"
     wine_client_area
-    ((border > 0 && client_y > Y + border)) || fail "a ${WIDTH}x$HEIGHT window has no room for a 421x159 client area"
+    ((border > 0 && client_y > Y + border)) || fail "a ${WIDTH}x$HEIGHT window has no room for a 421x159 client area (scale $scale)"
   else
     # No window manager: the X window is the client area, where the layout puts it.
     [[ $X == $((204 * scale)) && $Y == $((147 * scale)) ]] || fail "window at $X,$Y, not at 204,147 (scale $scale)"
@@ -176,8 +179,13 @@ expect_exit() {
   echo "EXIT ended the program with status 0"
 }
 
-# On Wayland the compositor sets the scale: the whole tour once at each.
-scale=${TUMBRIX_WAYLAND_SCALE:-1}
+# On Wayland the compositor sets the scale, under Wine the screen's density:
+# the whole tour once at each.
+if [[ $platform == wine ]]; then
+  scale=$((${TUMBRIX_WINE_DPI:-96} / 96))
+else
+  scale=${TUMBRIX_WAYLAND_SCALE:-1}
+fi
 start_program
 
 click() {

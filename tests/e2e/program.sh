@@ -17,13 +17,15 @@ find_window() {
 }
 
 # Wine draws the frame itself (scripts/wine-run.sh), so the X window is the
-# whole window: the 421 x 159 client area sits inside an even border, below
-# the caption. Sets `border`, `client_x` and `client_y` from the window's
-# geometry as `xdotool getwindowgeometry --shell` gives it (X, Y, WIDTH, HEIGHT).
+# whole window: the 421 x 159 client area, times `scale` on a dense screen,
+# sits inside an even border, below the caption. Sets `border`, `client_x` and
+# `client_y` from the window's geometry as `xdotool getwindowgeometry --shell`
+# gives it (X, Y, WIDTH, HEIGHT).
 wine_client_area() {
-  border=$(((WIDTH - 421) / 2))
+  local s=${scale:-1}
+  border=$(((WIDTH - 421 * s) / 2))
   client_x=$((X + border))
-  client_y=$((Y + HEIGHT - 159 - border))
+  client_y=$((Y + HEIGHT - 159 * s - border))
 }
 
 # Waits up to $1 seconds for the program to end, failing if it is still
