@@ -1,5 +1,5 @@
 # Where the program lands when installed, and the packages CPack makes of it:
-# a .deb on Linux, a zip on Windows.
+# a .deb on Linux; on Windows a zip and an installer.
 
 set(CPACK_PACKAGE_NAME tumbrix)
 set(CPACK_PACKAGE_VENDOR "The Tumbrix developers")
@@ -12,13 +12,25 @@ if(WIN32)
   install(TARGETS tumbrix RUNTIME DESTINATION .)
   install(FILES "${PROJECT_SOURCE_DIR}/README.md" "${PROJECT_SOURCE_DIR}/LICENSE" DESTINATION .)
 
-  set(CPACK_GENERATOR ZIP)
+  set(CPACK_GENERATOR ZIP NSIS)
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(CPACK_PACKAGE_FILE_NAME "tumbrix-${PROJECT_VERSION}-win64")
+    # A 64-bit installer for the 64-bit program, which only 64-bit Windows runs.
+    set(CPACK_TUMBRIX_NSIS_TARGET amd64-unicode)
   else()
     set(CPACK_PACKAGE_FILE_NAME "tumbrix-${PROJECT_VERSION}-win32")
+    set(CPACK_TUMBRIX_NSIS_TARGET x86-unicode)
   endif()
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+
+  # The installer (Debian's nsis): our own template, resources/windows/NSIS.template.in,
+  # installs per user, without administrator rights.
+  set(CPACK_MODULE_PATH "${PROJECT_SOURCE_DIR}/resources/windows")
+  set(CPACK_NSIS_DISPLAY_NAME Tumbrix)
+  set(CPACK_PACKAGE_INSTALL_DIRECTORY Tumbrix)
+  set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Tumbrix)
+  set(CPACK_NSIS_MUI_ICON "${PROJECT_SOURCE_DIR}/resources/icons/tumbrix.ico")
+  set(CPACK_TUMBRIX_NSIS_PROGRAM tumbrix.exe)
 else()
   include(GNUInstallDirs)
   # Settings of whoever publishes the package; the defaults are placeholders.

@@ -19,7 +19,8 @@ build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins qt6-wayland
   libx11-dev libxcb1-dev libxcb-shm0-dev dpkg-dev)
 # Virtual screens, X and Wayland, and the means to click on them and look at them.
 screen=(xvfb xauth xdotool x11-apps imagemagick weston)
-windows=(g++-mingw-w64-i686 mingw-w64-i686-dev g++-mingw-w64-x86-64 mingw-w64-x86-64-dev googletest)
+# nsis: the Windows installers, which CPack makes with it.
+windows=(g++-mingw-w64-i686 mingw-w64-i686-dev g++-mingw-w64-x86-64 mingw-w64-x86-64-dev googletest nsis)
 # Wine's X11 driver loads the X extension libraries it finds; without
 # recommends they must be named, for the 64-bit Wine and the 32-bit one.
 wine_x=(libxrender1 libxrandr2 libxi6 libxcursor1 libxinerama1 libxcomposite1 libxfixes3 libxxf86vm1)

@@ -133,8 +133,9 @@ export WINEDEBUG=${WINEDEBUG:--all}
 # Wine starts helpers with the loader it was started by; Debian's plain `wine`
 # would pick the 32-bit one whenever it is installed.
 export WINELOADER=$loader WINESERVER=$server
-# No offers to download Mono or Gecko: nothing here needs them.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No offers to download Mono or Gecko: nothing here needs them. No menu
+# entries on this machine's desktop for the shortcuts an installer makes.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
 if [[ -z ${TUMBRIX_WINE_LOCKED:-} ]]; then
   mkdir -p "$(dirname "$WINEPREFIX")"
