@@ -101,9 +101,15 @@ screenshots: deps-pictures
 	scripts/make-screenshots.sh
 
 # Measures Tumbrix against its physical limits on a virtual X server, prints the
-# ratios and writes them into README.md's Performance section.
+# ratios and writes them into README.md's Performance section; the Windows
+# builds' whole run under Wine too (TUMBRIX_SKIP_WIN32=1 leaves them out).
 .PHONY: bench
+BENCH_WINDOWS = $(if $(filter 1,$(TUMBRIX_SKIP_WIN32)),,win32 win64)
 bench: deps-bench
 	cmake --preset bench
 	cmake --build --preset bench
+	for preset in $(BENCH_WINDOWS); do \
+	  cmake --preset $$preset -DTUMBRIX_BUILD_BENCH=ON && \
+	  cmake --build --preset $$preset --target free_run_bench || exit 1; \
+	done
 	bench/run.sh build/bench

@@ -6,6 +6,11 @@
 #
 #   bench/run.sh [BUILD_DIR]        BUILD_DIR defaults to build/bench
 #
+# The Windows builds' whole run is measured under Wine, from
+# build/win64/bench/free_run_bench.exe and build/win32/bench/free_run_bench.exe
+# where they are built (`make bench` builds them); a build this machine cannot
+# run gets a row saying why.
+#
 # TUMBRIX_BENCH_REPETITIONS (default 5) and TUMBRIX_BENCH_LAUNCHES (default 21)
 # set how many times each measure is taken; the table shows medians, with the
 # minimum and maximum beside them.
@@ -138,6 +143,29 @@ wayland_idle_cpu_s=$(free_run wayland idle_cpu_s)
 wayland_run_extra_cpu=$(free_run wayland run_extra_cpu_s)
 run_server_us=$(calc %.0f "$xcb_run_server_s * 1e6 / ($reps * 512)")
 
+# Under Wine, on a virtual X server of its own (scripts/wine-run.sh): the same
+# whole run against 512 bare Sleep(5) calls in the same process.
+wine_rows=
+for arch in win64 win32; do
+  bits=${arch#win}
+  exe=$root/build/$arch/bench/free_run_bench.exe
+  [[ -f $exe ]] || continue
+  if ! reason=$("$root/scripts/wine-run.sh" --can-run "$arch"); then
+    wine_rows+="| Whole run of 512 frames, wall time, Wine, $bits-bit | not measured: ${reason:-Wine is missing} | | | | |"$'\n'
+    continue
+  fi
+  echo "bench: a whole run against bare sleeps, Wine, $bits-bit" >&2
+  # A Windows program ends its lines with CR LF.
+  logged "free_run_$arch" "$root/scripts/wine-run.sh" "$exe" "$reps" | tr -d '\r' >"$work/free_run_$arch.txt"
+  bare=$(free_run "$arch" bare_wall_s)
+  wall=$(free_run "$arch" run_wall_s)
+  ratio=$(calc %.3f "$wall / $bare")
+  extra_us=$(calc %.0f "$(free_run "$arch" run_extra_cpu_s) * 1e6 / 512")
+  idle_us=$(calc %.0f "$(free_run "$arch" idle_cpu_s) * 1e6 / 512")
+  wine_rows+="| Whole run of 512 frames, wall time, Wine, $bits-bit | $(calc %.3f "$wall") s $(free_runs "$arch" run_wall_s | spread %.3f) | 512 bare Sleep(5) calls: $(calc %.3f "$bare") s | ${ratio}× | ≤ 1.03× | $(verdict "$ratio <= 1.03") |"$'\n'
+  wine_rows+="| Whole run, CPU per frame over an idle window, Wine, $bits-bit | +$extra_us µs $(free_runs "$arch" run_extra_cpu_s | spread %+.0f 1953.125) | the idle window: $idle_us µs per frame | | | |"$'\n'
+done
+
 echo "bench: start-up and peak memory against a bare window" >&2
 launch() { QT_QPA_PLATFORM=xcb logged "first_paint" "$build/bench/first_paint" "$1"; }
 # The first launches fill the font and file caches; they are not counted.
@@ -185,7 +213,7 @@ table=$(cat <<EOF
 | The X server's CPU during the whole-run measures, per run frame, Xvfb | $run_server_us µs | | | | |
 | Whole run of 512 frames, wall time, Wayland | $(calc %.3f "$wayland_run_wall") s $(free_runs wayland run_wall_s | spread %.3f) | 512 sleeps of 5 ms: $(calc %.3f "$wayland_bare_wall") s | ${wayland_wall_ratio}× | ≤ 1.03× | $(verdict "$wayland_wall_ratio <= 1.03") |
 | Whole run, CPU time over an idle window, Wayland | +$(calc %.3f "$wayland_run_extra_cpu") s $(free_runs wayland run_extra_cpu_s | spread %+.3f) | the idle window, 512 frames: $(calc %.3f "$wayland_idle_cpu_s") s | | ≤ +0.10 s | $(verdict "$wayland_run_extra_cpu <= 0.10") |
-| Start-up to the first painted window | $(calc %.1f "$tumbrix_ms") ms $(fields "$work/tumbrix.txt" startup_ms | spread %.1f) | a bare Qt window: $(calc %.1f "$bare_ms") ms | ${startup_ratio}× | ≤ 1.15× | $(verdict "$startup_ratio <= 1.15") |
+${wine_rows}| Start-up to the first painted window | $(calc %.1f "$tumbrix_ms") ms $(fields "$work/tumbrix.txt" startup_ms | spread %.1f) | a bare Qt window: $(calc %.1f "$bare_ms") ms | ${startup_ratio}× | ≤ 1.15× | $(verdict "$startup_ratio <= 1.15") |
 | Peak memory (max RSS) | $(calc %.1f "$tumbrix_kb / 1024") MiB $(fields "$work/tumbrix.txt" maxrss_kb | spread %.1f 0.0009765625) | a bare Qt window: $(calc %.1f "$bare_kb / 1024") MiB | ${memory_ratio}× | ≤ 1.10× | $(verdict "$memory_ratio <= 1.10") |
 | Heap allocations per frame, core | $(calc %.0f "$core_allocs") | | | 0 | $(verdict "$core_allocs == 0") |
 | Heap allocations per frame, present and events, Xvfb | $(calc %.1f "$xcb_allocs") $(gvalues "$work/present_xcb.json" BM_Frame/present allocs_per_frame | spread %.1f) | | | 0 | $(verdict "$xcb_allocs == 0") |
@@ -218,7 +246,11 @@ little).
   one, first copying the whole window into it and clearing the rows it is handed.
 - **Whole run** (\`bench/free_run_bench\`): Start clicked with \`TestProbe::PostClick\`, timed until
   \`Running\` is false. The idle window is the same window handling its events at the same pace for
-  512 frames; bare sleeps, idle window and run alternate. On X and on Wayland.
+  512 frames; bare sleeps, idle window and run alternate. On X and on Wayland, and each
+  Windows build under Wine (Wine $(wine64 --version 2>/dev/null || wine --version 2>/dev/null)), on
+  a virtual X server of its own: there the program's CPU time is what Windows reports for the
+  process (\`GetProcessTimes\`, in steps of 10 ms: about 20 µs per frame of a run);
+  the X server's and Wine's own server's are not counted.
 - **Start-up and memory** (\`bench/first_paint\`, \`bench/bare_window.cpp\`): each program is
   started on the X server and watched from outside, by reading two of its pixels, until its picture
   area is black and a button face is drawn; the time is taken from the start of the process. After

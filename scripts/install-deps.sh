@@ -8,7 +8,8 @@
 #   test      every test: the Linux builds, the package checks and, unless
 #             TUMBRIX_SKIP_WIN32=1, the Windows builds under Wine
 #   windows   cross-compile the Windows builds
-#   bench     the benchmarks
+#   bench     the benchmarks, the Windows builds' under Wine too unless
+#             TUMBRIX_SKIP_WIN32=1
 #   pictures  the README's screenshots, animation and icons
 #   tidy      clang-tidy
 #   web       build the web page and run its tests in headless Chromium
@@ -58,7 +59,14 @@ for job in "$@"; do
       fi
       ;;
     windows) want+=("${windows[@]}") ;;
-    bench) want+=("${build[@]}" "${screen[@]}" "${bench[@]}") ;;
+    bench)
+      want+=("${build[@]}" "${screen[@]}" "${bench[@]}")
+      # The Windows builds' whole run, under Wine.
+      if [[ ${TUMBRIX_SKIP_WIN32:-} != 1 ]]; then
+        want+=("${windows[@]}" "${wine[@]}")
+        i386+=("${wine_i386[@]}")
+      fi
+      ;;
     pictures) want+=("${build[@]}" "${screen[@]}" "${pictures[@]}") ;;
     tidy) want+=("${build[@]}" "${test[@]}" "${tidy[@]}") ;;
     web)
