@@ -96,9 +96,13 @@ icons: deps-pictures
 gif: deps-pictures
 	scripts/make-gif.sh
 
-.PHONY: screenshots
+.PHONY: screenshots screenshot-windows
 screenshots: deps-pictures
 	scripts/make-screenshots.sh
+
+# The 64-bit Windows build under Wine at 200 %: docs/images/windows-200.png.
+screenshot-windows: deps-test
+	scripts/make-windows-screenshot.sh
 
 # Measures Tumbrix against its physical limits on a virtual X server, prints the
 # ratios and writes them into README.md's Performance section; the Windows

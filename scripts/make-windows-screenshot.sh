@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Makes docs/images/windows-200.png: the 64-bit Windows build under Wine on a
+# screen of 192 dpi (200 %), at the end of a run, title bar and all. The
+# 32-bit build looks the same; the 64-bit one is taken because it runs on
+# every machine that has 64-bit Wine.
+set -euo pipefail
+
+cd "$(dirname "$0")/.."
+if [[ -z ${TUMBRIX_WINE_ACTIVE:-} ]]; then
+  cmake --preset win64 >/dev/null
+  cmake --build --preset win64 --target tumbrix picture_check
+  TUMBRIX_WINE_DPI=192 exec scripts/wine-run.sh --env build/win64/tumbrix.exe "$0"
+fi
+
+work=$(mktemp -d)
+pid=
+cleanup() {
+  if [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null; then kill "$pid" || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "make-windows-screenshot: $*" >&2
+  exit 1
+}
+# shellcheck source=../tests/e2e/program.sh
+source tests/e2e/program.sh
+
+scale=2
+wine build/win64/tumbrix.exe &
+pid=$!
+find_window
+eval "$(xdotool getwindowgeometry --shell "$window")"
+wine_client_area
+# Start, then wait for the run's last frame.
+xdotool mousemove --sync $((client_x + 365 * scale)) $((client_y + 30 * scale)) click 1
+xdotool mousemove --sync 0 0
+for ((i = 0; i < 120; i++)); do
+  import -window root -crop "$((256 * scale))x$((128 * scale))+$((client_x + 15 * scale))+$((client_y + 15 * scale))" \
+    +repage -depth 8 "ppm:$work/scaled.ppm"
+  convert "$work/scaled.ppm" -sample 50% "ppm:$work/picture.ppm"
+  wine build/win64/tests/e2e/picture_check.exe frame 511 <"$work/picture.ppm" >/dev/null 2>&1 && break
+  sleep 0.5
+done
+((i < 120)) || fail "the run never reached its last frame"
+mkdir -p docs/images
+import -window root -crop "${WIDTH}x$HEIGHT+$X+$Y" +repage docs/images/windows-200.png
+echo "make-windows-screenshot: wrote docs/images/windows-200.png (${WIDTH}x$HEIGHT)"
