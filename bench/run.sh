@@ -191,6 +191,7 @@ tumbrix_kb=$(field "$work/tumbrix.txt" maxrss_kb)
 bare_kb=$(field "$work/bare.txt" maxrss_kb)
 
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
+wine_version=$(/usr/lib/wine/wine64 --version 2>/dev/null || /usr/lib/wine/wine --version 2>/dev/null || echo Wine)
 cpu_model=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
 qt_version=$(pkg-config --modversion Qt6Core 2>/dev/null || echo 6)
 
@@ -246,11 +247,10 @@ little).
   one, first copying the whole window into it and clearing the rows it is handed.
 - **Whole run** (\`bench/free_run_bench\`): Start clicked with \`TestProbe::PostClick\`, timed until
   \`Running\` is false. The idle window is the same window handling its events at the same pace for
-  512 frames; bare sleeps, idle window and run alternate. On X and on Wayland, and each
-  Windows build under Wine (Wine $(wine64 --version 2>/dev/null || wine --version 2>/dev/null)), on
-  a virtual X server of its own: there the program's CPU time is what Windows reports for the
-  process (\`GetProcessTimes\`, in steps of 10 ms: about 20 µs per frame of a run);
-  the X server's and Wine's own server's are not counted.
+  512 frames; bare sleeps, idle window and run alternate. On X and on Wayland, and each Windows
+  build under Wine ($wine_version), on a virtual X server of its own, at 96 dpi: there the
+  program's CPU time is what Windows reports for the process (\`GetProcessTimes\`, in steps of
+  10 ms: about 20 µs per frame of a run); the X server's and Wine's own server's are not counted.
 - **Start-up and memory** (\`bench/first_paint\`, \`bench/bare_window.cpp\`): each program is
   started on the X server and watched from outside, by reading two of its pixels, until its picture
   area is black and a button face is drawn; the time is taken from the start of the process. After
