@@ -15,6 +15,7 @@
 #undef DrawText
 #undef TextOut
 
+#include <commctrl.h>
 #include <mmsystem.h>
 
 #include <algorithm>
@@ -478,6 +479,10 @@ class Win32Platform final : public Platform {
  public:
   // Windows always has its desktop.
   std::string OpenDisplay() override {
+    // Buttons in the look of the running Windows: the manifest asks for
+    // Common Controls 6, which must be loaded before the first is made.
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
     RegisterFormClass();
     // Sleep(5) should mean 5 ms, not a whole default timer tick.
     if (!timerPeriodSet_) timerPeriodSet_ = timeBeginPeriod(1) == TIMERR_NOERROR;

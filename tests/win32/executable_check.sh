@@ -44,7 +44,7 @@ dlls=$(sed -n 's/^\s*DLL Name: //p' <<<"$imports")
 [[ -n $dlls ]] || fail "no imports found"
 for dll in $dlls; do
   case ${dll,,} in
-    kernel32.dll | user32.dll | gdi32.dll | winmm.dll | msvcrt.dll) ;;
+    kernel32.dll | user32.dll | gdi32.dll | comctl32.dll | winmm.dll | msvcrt.dll) ;;
     *) fail "imports $dll, which is not one of the system DLLs every Windows from 7 on has" ;;
   esac
 done
