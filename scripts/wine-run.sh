@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs a Windows build under Wine the way its tests need it: the Wine that
 # matches the program (32-bit or 64-bit, read from the program's own header),
-# in a prefix of its own (made on first use), on a private virtual X server
-# unless TUMBRIX_WINE_DISPLAY names one, and one caller at a time, since every
-# caller shares the prefix's wineserver.
+# on the X display it is given, in a prefix of its own. The prefix is made once
+# per build (build/win32/wineprefix or build/win64/wineprefix, under a lock)
+# and each run gets a private copy of it, with a wineserver of its own, so any
+# number of runs can go at once and none sees what another left behind.
 #
 #   scripts/wine-run.sh PROGRAM.exe [ARGS...]    runs the program, returns its status
 #   scripts/wine-run.sh --env PROGRAM.exe COMMAND [ARGS...]
@@ -14,9 +15,10 @@
 #                                                that build under Wine; if not,
 #                                                prints why and exits 77
 #
-# WINEPREFIX defaults to build/win32/wineprefix or build/win64/wineprefix.
-# Exit status 77 means this machine cannot run the program at all (a kernel
-# without 32-bit x86 support); CTest reports it as a skip.
+# Tests put scripts/with-xvfb.sh in front, for a screen of their own; on a
+# desktop the program shows on yours. TUMBRIX_WINE_TEMPLATE names another
+# prefix to copy. Exit status 77 means this machine cannot run the program at
+# all (a kernel without 32-bit x86 support); CTest reports it as a skip.
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -100,13 +102,6 @@ run() {
   fi
 }
 
-# Called from inside a run (an end-to-end test starting the program, say):
-# everything is set up already.
-if [[ -n ${TUMBRIX_WINE_ACTIVE:-} ]]; then
-  run "$@"
-  exit
-fi
-
 status=0
 find_wine "$arch" || status=$?
 if ((status == skip)); then
@@ -115,8 +110,12 @@ if ((status == skip)); then
 elif ((status != 0)); then
   exit "$status"
 fi
+if [[ -z ${DISPLAY:-} ]]; then
+  echo "wine-run: no X display; on a machine without one: scripts/with-xvfb.sh -- $0 $*" >&2
+  exit 1
+fi
 
-export WINEPREFIX=${WINEPREFIX:-$repo/build/$arch/wineprefix}
+template=${TUMBRIX_WINE_TEMPLATE:-$repo/build/$arch/wineprefix}
 export WINEARCH=$arch
 export WINEDEBUG=${WINEDEBUG:--all}
 # Wine starts helpers with the loader it was started by; Debian's plain `wine`
@@ -125,50 +124,48 @@ export WINELOADER=$loader WINESERVER=$server
 # No offers to download Mono or Gecko: nothing here needs them.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
-if [[ -z ${TUMBRIX_WINE_LOCKED:-} ]]; then
-  mkdir -p "$(dirname "$WINEPREFIX")"
-  exec {lock}>"$WINEPREFIX.lock"
-  flock "$lock"
-  export TUMBRIX_WINE_LOCKED=1
-fi
-
-if [[ -n ${TUMBRIX_WINE_DISPLAY:-} ]]; then
-  export DISPLAY=$TUMBRIX_WINE_DISPLAY
-elif [[ -z ${TUMBRIX_WINE_XVFB:-} ]]; then
-  # A fresh screen per run: nothing else on it, the same size everywhere.
-  TUMBRIX_WINE_XVFB=1 exec "$repo/scripts/with-xvfb.sh" -screen 0 1280x1024x24 -- "$0" "$@"
-fi
-
 # `wine`, `wine-stable` (which wineboot calls) and `wineserver` for this
 # build. Wrappers, not links: Wine runs its loader again by the name it was
 # started under, so it must be started by its real path.
-bin=$(mktemp -d)
-trap 'rm -rf "$bin"' EXIT
+work=$(mktemp -d)
+cleanup() {
+  # The prefix is this run's alone: once the program has ended, what Wine
+  # started for it (its server, desktop and services) goes at once, while
+  # the display is still there, rather than in its own time.
+  [[ -z ${WINEPREFIX:-} ]] || wineserver -k 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir "$work/bin"
 for name in wine wine-stable; do
-  printf '#!/bin/sh\nexec %s "$@"\n' "$loader" >"$bin/$name"
+  printf '#!/bin/sh\nexec %s "$@"\n' "$loader" >"$work/bin/$name"
 done
-printf '#!/bin/sh\nexec %s "$@"\n' "$server" >"$bin/wineserver"
-chmod +x "$bin"/*
-export PATH=$bin:$PATH
+printf '#!/bin/sh\nexec %s "$@"\n' "$server" >"$work/bin/wineserver"
+chmod +x "$work/bin"/*
+export PATH=$work/bin:$PATH
 
-if [[ ! -e $WINEPREFIX/.tumbrix-ready ]]; then
-  echo "wine-run: creating the Wine prefix $WINEPREFIX (a minute or so, once)" >&2
-  rm -rf "$WINEPREFIX"
-  wineboot -i >/dev/null 2>&1
+# The template, made by the first run that finds none; the others wait for it.
+mkdir -p "$(dirname "$template")"
+exec {lock}>"$template.lock"
+flock "$lock"
+if [[ ! -e $template/.tumbrix-ready ]]; then
+  echo "wine-run: creating the Wine prefix $template (a minute or so, once)" >&2
+  rm -rf "$template"
+  WINEPREFIX=$template wineboot -i >/dev/null 2>&1
   # Wine draws window frames itself, as Windows does, instead of leaving them to
   # a window manager that a virtual screen doesn't have (and waiting for it).
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
-  wineserver -w
+  WINEPREFIX=$template wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+  WINEPREFIX=$template wineserver -w
   # Debian's Wine does not find the fonts it ships by itself: without them
   # "MS Sans Serif" falls back to a wider vector face and button captions no
   # longer fit. In the prefix's own font folder they are what Windows has.
-  cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
-  touch "$WINEPREFIX/.tumbrix-ready"
+  cp /usr/share/wine/fonts/* "$template/drive_c/windows/Fonts/"
+  touch "$template/.tumbrix-ready"
 fi
+cp -a "$template" "$work/prefix"
+flock -u "$lock"
+export WINEPREFIX=$work/prefix
 
-export TUMBRIX_WINE_ACTIVE=1
 status=0
 run "$@" || status=$?
-# Let the prefix's helper processes end while their display is still there.
-wineserver -w
 exit "$status"
