@@ -44,8 +44,9 @@ check: deps-check
 # tests are reported skipped, and the reason is repeated here at the end.
 PRESETS = default sanitize web $(if $(filter 1,$(TUMBRIX_SKIP_WIN32)),,win64 win32)
 TIMES = build/times
-test: deps-test
+test:
 	@rm -rf $(TIMES) && mkdir -p $(TIMES) && date +%s >$(TIMES)/start
+	@scripts/timed.sh $(TIMES) install scripts/install-deps.sh test
 	@status=0; $(MAKE) --no-print-directory -j2 --output-sync=target PIPELINE=1 check-format \
 	  $(PRESETS:%=tested-%) || status=$$?; scripts/timed.sh --report $(TIMES); exit $$status
 ifneq ($(TUMBRIX_SKIP_WIN32),1)
