@@ -1,12 +1,12 @@
 # One short command for each job; each installs what it needs first
 # (scripts/install-deps.sh, one list per job).
-.PHONY: build run test test-default test-sanitize clean package
+.PHONY: build run test clean package
 
 # In CI, warnings are errors.
 export TUMBRIX_WERROR ?= $(if $(CI),ON,OFF)
 
-.PHONY: deps-build deps-test deps-windows deps-bench deps-pictures deps-tidy deps-web
-deps-build deps-test deps-windows deps-bench deps-pictures deps-tidy deps-web:
+.PHONY: deps-build deps-check deps-test deps-windows deps-bench deps-pictures deps-tidy deps-web
+deps-build deps-check deps-test deps-windows deps-bench deps-pictures deps-tidy deps-web:
 	@scripts/install-deps.sh $(@:deps-%=%)
 
 # The program alone: the tests and their tools are for `make test`.
@@ -22,24 +22,64 @@ package: deps-build
 	cmake --build --preset default --target tumbrix tumbrix_documents
 	cpack --preset default
 
+# Tests run in parallel: most of them wait on a window, a compositor or a
+# browser, so twice the cores keeps the machine busy. Tests that must not
+# overlap are serialised by CTest itself (RUN_SERIAL).
+TEST_JOBS ?= $(shell echo $$(( $$(nproc) * 2 )))
+
+# The quick loop while working (about a minute on a built tree): the core, the
+# framework and the main window on the toolkit's offscreen platform. It needs
+# no Wine, browser or compositor, and installs only the build's packages.
+.PHONY: check
+check: deps-check
+	cmake --preset default -DBUILD_TESTING=ON
+	cmake --build --preset default --target core_tests framework_tests gui_tests pcf_to_face
+	ctest --preset check --parallel $(TEST_JOBS)
+
+# Every test of every build. The builds take their turns (each uses every
+# core); a build's tests, mostly waiting, run while the next build compiles,
+# one preset's tests at a time. Each step's time is printed at the end.
 # TUMBRIX_SKIP_WIN32=1 leaves out the Windows builds, as it does their tools.
 # A machine that cannot run 32-bit code still builds the 32-bit program; its
 # tests are reported skipped, and the reason is repeated here at the end.
-WINDOWS_TESTS = $(if $(filter 1,$(TUMBRIX_SKIP_WIN32)),,test-win32 test-win64)
-test: check-format test-default test-sanitize test-web $(WINDOWS_TESTS)
+PRESETS = default sanitize web $(if $(filter 1,$(TUMBRIX_SKIP_WIN32)),,win64 win32)
+TIMES = build/times
+test:
+	@rm -rf $(TIMES) && mkdir -p $(TIMES) && date +%s >$(TIMES)/start
+	@scripts/timed.sh $(TIMES) install scripts/install-deps.sh test
+	@status=0; $(MAKE) --no-print-directory -j2 --output-sync=target PIPELINE=1 check-format \
+	  $(PRESETS:%=tested-%) || status=$$?; scripts/timed.sh --report $(TIMES); exit $$status
 ifneq ($(TUMBRIX_SKIP_WIN32),1)
 	@reason=$$(scripts/wine-run.sh --can-run win32) || \
 	  echo "Skipped: the 32-bit Windows build's tests under Wine: $$reason."
 endif
 
-test-default test-sanitize: deps-test
-	cmake --preset $(@:test-%=%) -DBUILD_TESTING=ON
-	cmake --build --preset $(@:test-%=%)
-	ctest --preset $(@:test-%=%)
+# One preset's build and tests alone.
+.PHONY: test-default test-sanitize test-web test-win32 test-win64
+test-default test-sanitize test-web test-win32 test-win64: deps-test
+	@$(MAKE) --no-print-directory tested-$(@:test-%=%)
+
+# The steps: built-P configures and builds preset P, tested-P runs its tests.
+# In `make test` each build comes after the build before it, and each preset's
+# tests after the tests before them.
+ALL_PRESETS = default sanitize web win64 win32
+.PHONY: $(ALL_PRESETS:%=built-%) $(ALL_PRESETS:%=tested-%)
+$(ALL_PRESETS:%=built-%): built-%:
+	@scripts/timed.sh $(TIMES) "build $*" sh -c \
+	  'cmake --preset $* -DBUILD_TESTING=ON >/dev/null && cmake --build --preset $*'
+$(ALL_PRESETS:%=tested-%): tested-%: built-%
+	@scripts/timed.sh $(TIMES) "tests $*" ctest --preset $* --parallel $(TEST_JOBS)
+ifeq ($(PIPELINE),1)
+define after
+built-$(2): built-$(1)
+tested-$(2): tested-$(1)
+endef
+$(foreach i,$(wordlist 2,$(words $(PRESETS)),1 2 3 4 5),$(eval $(call after,$(word $(shell expr $(i) - 1),$(PRESETS)),$(word $(i),$(PRESETS)))))
+endif
 
 # The Windows builds, build/win32/tumbrix.exe (32-bit) and build/win64/tumbrix.exe
 # (64-bit), each packed as a zip; their tests run under Wine.
-.PHONY: windows win32 win64 test-win32 test-win64
+.PHONY: windows win32 win64
 windows: win32 win64
 
 win32 win64: deps-windows
@@ -47,28 +87,17 @@ win32 win64: deps-windows
 	cmake --build --preset $@
 	cpack --preset $@
 
-test-win32 test-win64: deps-test
-	cmake --preset $(@:test-%=%)
-	cmake --build --preset $(@:test-%=%)
-	ctest --preset $(@:test-%=%)
-
 clean:
 	rm -rf build
 
 # The page: build/web/ is a static folder any web server can serve as it is.
-.PHONY: web serve-web test-web bench-web
+.PHONY: web serve-web bench-web
 web: deps-web
 	cmake --preset web -DBUILD_TESTING=OFF
 	cmake --build --preset web --target tumbrix
 
 serve-web: web
 	node tests/web/serve.mjs build/web $${PORT:-8080}
-
-# The page's tests: the core under node, the page in headless Chromium.
-test-web: deps-test
-	cmake --preset web -DBUILD_TESTING=ON
-	cmake --build --preset web
-	ctest --preset web
 
 # The page measured in headless Chromium; writes its table into README.md.
 bench-web: web
@@ -102,7 +131,10 @@ screenshots: deps-pictures
 
 # The 64-bit Windows build under Wine at 200 %: docs/images/windows-200.png.
 screenshot-windows: deps-test
-	scripts/make-windows-screenshot.sh
+	cmake --preset win64 >/dev/null
+	cmake --build --preset win64 --target tumbrix picture_check
+	TUMBRIX_WINE_DPI=192 scripts/with-xvfb.sh -screen 0 1280x1024x24 -- \
+	  scripts/wine-run.sh --env build/win64/tumbrix.exe scripts/make-windows-screenshot.sh
 
 # Measures Tumbrix against its physical limits on a virtual X server, prints the
 # ratios and writes them into README.md's Performance section; the Windows

@@ -156,7 +156,7 @@ for arch in win64 win32; do
   fi
   echo "bench: a whole run against bare sleeps, Wine, $bits-bit" >&2
   # A Windows program ends its lines with CR LF.
-  logged "free_run_$arch" "$root/scripts/wine-run.sh" "$exe" "$reps" | tr -d '\r' >"$work/free_run_$arch.txt"
+  logged "free_run_$arch" "$root/scripts/with-xvfb.sh" -- "$root/scripts/wine-run.sh" "$exe" "$reps" | tr -d '\r' >"$work/free_run_$arch.txt"
   bare=$(free_run "$arch" bare_wall_s)
   wall=$(free_run "$arch" run_wall_s)
   ratio=$(calc %.3f "$wall / $bare")

@@ -25,14 +25,61 @@ endif()
 # programs at all (a kernel without 32-bit x86 support): CTest reports a skip.
 set(TUMBRIX_WINE_SKIP_CODE 77)
 
-# Registers a GoogleTest program's tests. Under an emulator the program runs
-# as one test: listing its tests would mean starting Wine at build time.
-function(tumbrix_add_gtests target)
-  if(CMAKE_CROSSCOMPILING)
-    add_test(NAME ${target} COMMAND ${target})
-    # A Wine that hangs must not hold up the whole run.
-    set_tests_properties(${target} PROPERTIES TIMEOUT 600 SKIP_RETURN_CODE ${TUMBRIX_WINE_SKIP_CODE})
+# The label for what a test needs, so that `ctest -L LABEL` runs one platform:
+# a native build labels each test itself (core, offscreen, x11, wayland,
+# package, valgrind); in a cross build every test needs the same thing.
+if(WIN32)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(TUMBRIX_PLATFORM_LABEL wine32)
+    set(arch win32)
   else()
-    gtest_discover_tests(${target} ${ARGN})
+    set(TUMBRIX_PLATFORM_LABEL wine64)
+    set(arch win64)
   endif()
+  # Whether this machine can run the build's programs at all. Without Wine
+  # installed the tests are listed as usual, and fail saying so.
+  execute_process(COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh --can-run ${arch}
+                  OUTPUT_VARIABLE TUMBRIX_WINE_CANNOT_RUN OUTPUT_STRIP_TRAILING_WHITESPACE
+                  ERROR_QUIET RESULT_VARIABLE can_run)
+  if(NOT can_run EQUAL TUMBRIX_WINE_SKIP_CODE)
+    set(TUMBRIX_WINE_CANNOT_RUN "")
+  endif()
+elseif(EMSCRIPTEN)
+  set(TUMBRIX_PLATFORM_LABEL web)
+endif()
+
+# Registers a GoogleTest program's tests one by one, so that a failure names
+# its test and one test can be run again alone. They are listed when CTest
+# starts, through the target's emulator in a cross build (Wine on a screen of
+# its own, or node), which a build must not need to run. A Windows program on
+# a machine that cannot run it is one test, reported skipped with the reason.
+#
+#   tumbrix_add_gtests(TARGET [LABEL label] [TEST_PREFIX prefix] [PROPERTIES name value...])
+#
+# LABEL is for a native build; a cross build labels every test for its platform.
+function(tumbrix_add_gtests target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "LABEL;TEST_PREFIX" "PROPERTIES")
+  set(label ${arg_LABEL})
+  if(TUMBRIX_PLATFORM_LABEL)
+    set(label ${TUMBRIX_PLATFORM_LABEL})
+  endif()
+  if(WIN32 AND TUMBRIX_WINE_CANNOT_RUN)
+    add_test(NAME ${arg_TEST_PREFIX}${target} COMMAND ${target})
+    set_tests_properties(${arg_TEST_PREFIX}${target} PROPERTIES SKIP_RETURN_CODE ${TUMBRIX_WINE_SKIP_CODE}
+                         LABELS ${label} ${arg_PROPERTIES})
+    return()
+  endif()
+  set(discovery DISCOVERY_TIMEOUT 60)
+  if(WIN32)
+    # A hung Wine must not hold up the whole run; the first listing makes the prefix.
+    set(discovery DISCOVERY_TIMEOUT 300)
+    list(APPEND arg_PROPERTIES TIMEOUT 300)
+  elseif(CMAKE_CROSSCOMPILING)
+    set(discovery DISCOVERY_TIMEOUT 120)
+  endif()
+  if(arg_TEST_PREFIX)
+    list(APPEND discovery TEST_PREFIX ${arg_TEST_PREFIX})
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST ${discovery} ${arg_UNPARSED_ARGUMENTS}
+                       PROPERTIES LABELS ${label} ${arg_PROPERTIES})
 endfunction()

@@ -5,6 +5,7 @@
 #   scripts/install-deps.sh JOB...
 #
 #   build     build and run the Linux program, and pack its .deb
+#   check     the quick loop: the build's packages and GoogleTest
 #   test      every test: the Linux builds, the package checks and, unless
 #             TUMBRIX_SKIP_WIN32=1, the Windows builds under Wine
 #   windows   cross-compile the Windows builds
@@ -40,7 +41,7 @@ web=(emscripten chromium nodejs)
 command -v npm >/dev/null || web+=(npm)
 
 if [[ $# -eq 0 ]]; then
-  echo "usage: $0 build|test|windows|bench|pictures|tidy|web..." >&2
+  echo "usage: $0 build|check|test|windows|bench|pictures|tidy|web..." >&2
   exit 2
 fi
 
@@ -50,6 +51,7 @@ node_tests=
 for job in "$@"; do
   case $job in
     build) want+=("${build[@]}") ;;
+    check) want+=("${build[@]}" libgtest-dev) ;;
     test)
       want+=("${build[@]}" "${screen[@]}" "${test[@]}" "${web[@]}")
       node_tests=1

@@ -2,15 +2,12 @@
 # Makes docs/images/windows-200.png: the 64-bit Windows build under Wine on a
 # screen of 192 dpi (200 %), at the end of a run, title bar and all. The
 # 32-bit build looks the same; the 64-bit one is taken because it runs on
-# every machine that has 64-bit Wine.
+# every machine that has 64-bit Wine. `make screenshot-windows` builds it and
+# runs this on a screen of its own, under scripts/wine-run.sh --env with
+# TUMBRIX_WINE_DPI=192.
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
-if [[ -z ${TUMBRIX_WINE_ACTIVE:-} ]]; then
-  cmake --preset win64 >/dev/null
-  cmake --build --preset win64 --target tumbrix picture_check
-  TUMBRIX_WINE_DPI=192 exec scripts/wine-run.sh --env build/win64/tumbrix.exe "$0"
-fi
 
 work=$(mktemp -d)
 pid=

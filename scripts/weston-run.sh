@@ -2,7 +2,8 @@
 # Runs a command on a Wayland compositor of its own: weston with its pixman
 # renderer, in a private runtime folder, stopped when the command ends. The
 # command sees WAYLAND_DISPLAY, XDG_RUNTIME_DIR, QT_QPA_PLATFORM=wayland and
-# TUMBRIX_WAYLAND_SCALE, and no DISPLAY of the caller's.
+# TUMBRIX_WAYLAND_SCALE, and no DISPLAY of the caller's. The desktop has no
+# panel and no launcher: a click that misses a window starts nothing.
 #
 #   scripts/weston-run.sh [--scale N] [--input] COMMAND [ARGS...]
 #
@@ -10,6 +11,11 @@
 # --input it runs as one window filling a private Xvfb, whose mouse and
 # keyboard are its seat: the command gets that X server in DISPLAY, to click
 # with xdotool and look with import, N screen pixels to a compositor unit.
+# weston's X11 seat turns the X pointer's motion into relative motion from the
+# last place it saw, and takes an absolute place only when the pointer enters
+# its window; so the X screen is one row taller than weston's, and
+# TUMBRIX_POINTER_OUTSIDE names a point in that row: a pointer moved there and
+# back enters weston exactly where it was put, whatever weston saw before.
 # Real devices behind weston's own seat, rather than a seat of ours added by a
 # compositor module: nothing of ours runs inside weston, whose module interface
 # changes with every major version.
@@ -57,7 +63,7 @@ unset DISPLAY
 if [[ -n $input ]]; then
   # Xvfb writes the number of the display it found free to fd 3.
   mkfifo "$work/displayfd"
-  Xvfb -displayfd 3 -screen 0 $((width * scale))x$((height * scale))x24 -nolisten tcp \
+  Xvfb -displayfd 3 -screen 0 $((width * scale))x$((height * scale + 1))x24 -nolisten tcp \
     3>"$work/displayfd" 2>"$work/xvfb.log" &
   xvfb_pid=$!
   if ! read -r -t 30 number <"$work/displayfd"; then
@@ -65,7 +71,7 @@ if [[ -n $input ]]; then
     cat "$work/xvfb.log" >&2
     exit 1
   fi
-  export DISPLAY=:$number
+  export DISPLAY=:$number TUMBRIX_POINTER_OUTSIDE="0 $((height * scale))"
   backend=x11-backend.so
 else
   backend=headless-backend.so
@@ -75,8 +81,15 @@ export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 # Unique among the runs of this machine, though the folder alone keeps it apart.
 export WAYLAND_DISPLAY=tumbrix-$$
+# The desktop shell's defaults but for its panel, whose terminal launcher a
+# stray click would start over the window under test.
+cat >"$work/weston.ini" <<'INI'
+[shell]
+panel-position=none
+locking=false
+INI
 weston --backend=$backend --use-pixman --width=$width --height=$height --scale="$scale" \
-  --socket="$WAYLAND_DISPLAY" --no-config --idle-time=0 --debug --log="$work/weston.log" \
+  --socket="$WAYLAND_DISPLAY" --config="$work/weston.ini" --idle-time=0 --debug --log="$work/weston.log" \
   2>>"$work/weston.log" &
 weston_pid=$!
 # Clients can connect once the socket is there; the compositor serves them once

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs a Windows build under Wine the way its tests need it: the Wine that
 # matches the program (32-bit or 64-bit, read from the program's own header),
-# in a prefix of its own (made on first use), on a private virtual X server
-# unless TUMBRIX_WINE_DISPLAY names one, and one caller at a time, since every
-# caller shares the prefix's wineserver.
+# on the X display it is given, in a prefix of its own. The prefix is made once
+# per build (build/win32/wineprefix or build/win64/wineprefix, under a lock)
+# and each run gets a private copy of it, with a wineserver of its own, so any
+# number of runs can go at once and none sees what another left behind.
 #
 #   scripts/wine-run.sh PROGRAM.exe [ARGS...]    runs the program, returns its status
 #   scripts/wine-run.sh --env PROGRAM.exe COMMAND [ARGS...]
@@ -14,11 +15,12 @@
 #                                                that build under Wine; if not,
 #                                                prints why and exits 77
 #
-# WINEPREFIX defaults to build/win32/wineprefix or build/win64/wineprefix.
-# TUMBRIX_WINE_DPI=144 (say) gives the screen that density, as Windows'
-# display scaling does (150 %), in a prefix of its own: build/win64/wineprefix-144dpi.
-# Exit status 77 means this machine cannot run the program at all (a kernel
-# without 32-bit x86 support); CTest reports it as a skip.
+# Tests put scripts/with-xvfb.sh in front, for a screen of their own; on a
+# desktop the program shows on yours. TUMBRIX_WINE_DPI=144 (say) gives the
+# screen that density, as Windows' display scaling does (150 %), from a prefix
+# made for it (build/win64/wineprefix-144dpi). TUMBRIX_WINE_TEMPLATE names
+# another prefix to copy. Exit status 77 means this machine cannot run the program at
+# all (a kernel without 32-bit x86 support); CTest reports it as a skip.
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -102,13 +104,6 @@ run() {
   fi
 }
 
-# Called from inside a run (an end-to-end test starting the program, say):
-# everything is set up already.
-if [[ -n ${TUMBRIX_WINE_ACTIVE:-} ]]; then
-  run "$@"
-  exit
-fi
-
 status=0
 find_wine "$arch" || status=$?
 if ((status == skip)); then
@@ -117,6 +112,10 @@ if ((status == skip)); then
 elif ((status != 0)); then
   exit "$status"
 fi
+if [[ -z ${DISPLAY:-} ]]; then
+  echo "wine-run: no X display; on a machine without one: scripts/with-xvfb.sh -- $0 $*" >&2
+  exit 1
+fi
 
 dpi=${TUMBRIX_WINE_DPI:-96}
 [[ $dpi =~ ^[1-9][0-9]*$ ]] || {
@@ -124,9 +123,9 @@ dpi=${TUMBRIX_WINE_DPI:-96}
   exit 2
 }
 if ((dpi == 96)); then
-  export WINEPREFIX=${WINEPREFIX:-$repo/build/$arch/wineprefix}
+  template=${TUMBRIX_WINE_TEMPLATE:-$repo/build/$arch/wineprefix}
 else
-  export WINEPREFIX=${WINEPREFIX:-$repo/build/$arch/wineprefix-${dpi}dpi}
+  template=${TUMBRIX_WINE_TEMPLATE:-$repo/build/$arch/wineprefix-${dpi}dpi}
 fi
 export WINEARCH=$arch
 export WINEDEBUG=${WINEDEBUG:--all}
@@ -137,54 +136,53 @@ export WINELOADER=$loader WINESERVER=$server
 # entries on this machine's desktop for the shortcuts an installer makes.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 
-if [[ -z ${TUMBRIX_WINE_LOCKED:-} ]]; then
-  mkdir -p "$(dirname "$WINEPREFIX")"
-  exec {lock}>"$WINEPREFIX.lock"
-  flock "$lock"
-  export TUMBRIX_WINE_LOCKED=1
-fi
-
-if [[ -n ${TUMBRIX_WINE_DISPLAY:-} ]]; then
-  export DISPLAY=$TUMBRIX_WINE_DISPLAY
-elif [[ -z ${TUMBRIX_WINE_XVFB:-} ]]; then
-  # A fresh screen per run: nothing else on it, the same size everywhere.
-  TUMBRIX_WINE_XVFB=1 exec "$repo/scripts/with-xvfb.sh" -screen 0 1280x1024x24 -- "$0" "$@"
-fi
-
 # `wine`, `wine-stable` (which wineboot calls) and `wineserver` for this
 # build. Wrappers, not links: Wine runs its loader again by the name it was
 # started under, so it must be started by its real path.
-bin=$(mktemp -d)
-trap 'rm -rf "$bin"' EXIT
+work=$(mktemp -d)
+cleanup() {
+  # The prefix is this run's alone: once the program has ended, what Wine
+  # started for it (its server, desktop and services) goes at once, while
+  # the display is still there, rather than in its own time.
+  [[ -z ${WINEPREFIX:-} ]] || wineserver -k 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir "$work/bin"
 for name in wine wine-stable; do
-  printf '#!/bin/sh\nexec %s "$@"\n' "$loader" >"$bin/$name"
+  printf '#!/bin/sh\nexec %s "$@"\n' "$loader" >"$work/bin/$name"
 done
-printf '#!/bin/sh\nexec %s "$@"\n' "$server" >"$bin/wineserver"
-chmod +x "$bin"/*
-export PATH=$bin:$PATH
+printf '#!/bin/sh\nexec %s "$@"\n' "$server" >"$work/bin/wineserver"
+chmod +x "$work/bin"/*
+export PATH=$work/bin:$PATH
 
+# The template, made by the first run that finds none; the others wait for it.
+mkdir -p "$(dirname "$template")"
+exec {lock}>"$template.lock"
+flock "$lock"
 # The mark of a finished prefix holds its density; one made for another
 # density, or before prefixes had one, is made again.
-if [[ $(cat "$WINEPREFIX/.tumbrix-ready" 2>/dev/null) != "$dpi" ]]; then
-  echo "wine-run: creating the Wine prefix $WINEPREFIX (a minute or so, once)" >&2
-  rm -rf "$WINEPREFIX"
-  wineboot -i >/dev/null 2>&1
+if [[ $(cat "$template/.tumbrix-ready" 2>/dev/null) != "$dpi" ]]; then
+  echo "wine-run: creating the Wine prefix $template (a minute or so, once)" >&2
+  rm -rf "$template"
+  WINEPREFIX=$template wineboot -i >/dev/null 2>&1
   # Wine draws window frames itself, as Windows does, instead of leaving them to
   # a window manager that a virtual screen doesn't have (and waiting for it).
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+  WINEPREFIX=$template wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
   # The screen's density, where Wine reads it, as Windows keeps it.
-  wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
-  wineserver -w
+  WINEPREFIX=$template wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f \
+    >/dev/null 2>&1
+  WINEPREFIX=$template wineserver -w
   # Debian's Wine does not find the fonts it ships by itself: without them
   # "MS Sans Serif" falls back to a wider vector face and button captions no
   # longer fit. In the prefix's own font folder they are what Windows has.
-  cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
-  echo "$dpi" >"$WINEPREFIX/.tumbrix-ready"
+  cp /usr/share/wine/fonts/* "$template/drive_c/windows/Fonts/"
+  echo "$dpi" >"$template/.tumbrix-ready"
 fi
+cp -a "$template" "$work/prefix"
+flock -u "$lock"
+export WINEPREFIX=$work/prefix
 
-export TUMBRIX_WINE_ACTIVE=1
 status=0
 run "$@" || status=$?
-# Let the prefix's helper processes end while their display is still there.
-wineserver -w
 exit "$status"

@@ -6,17 +6,14 @@
 # status 0 in good time. The sequences follow from the seed.
 #
 #   tests/e2e/click_storm.sh TUMBRIX.exe [SEED [SEQUENCES]]
+#
+# Runs under scripts/wine-run.sh --env, on the X screen it is given.
 set -euo pipefail
 
 if [[ $# -lt 1 || $# -gt 3 ]]; then
   echo "usage: $0 TUMBRIX.exe [SEED [SEQUENCES]]" >&2
   exit 2
 fi
-if [[ -z ${TUMBRIX_WINE_ACTIVE:-} ]]; then
-  # Our own prefix and screen: scripts/wine-run.sh sets them up and runs us again.
-  exec "$(dirname "$0")/../../scripts/wine-run.sh" --env "$1" "$0" "$@"
-fi
-
 exe=$1
 seed=${2:-1}
 sequences=${3:-4}

@@ -5,6 +5,12 @@
 # is, on X or on a Wayland compositor, the Windows one under Wine.
 #
 #   tests/e2e/click_through.sh linux|wayland|wine TUMBRIX PICTURE_CHECK
+#
+# The screen is given from outside, as CTest starts it: linux under
+# scripts/with-xvfb.sh (a screen large enough for the window at twice its
+# size), wayland under scripts/weston-run.sh --input (at the scale it sets),
+# wine under scripts/with-xvfb.sh and scripts/wine-run.sh --env (at the
+# density it sets).
 set -euo pipefail
 
 if [[ $# -ne 3 || ($1 != linux && $1 != wayland && $1 != wine) ]]; then
@@ -12,25 +18,6 @@ if [[ $# -ne 3 || ($1 != linux && $1 != wayland && $1 != wine) ]]; then
   exit 2
 fi
 platform=$1
-if [[ $platform == wayland && -z ${TUMBRIX_WAYLAND_SCALE:-} ]]; then
-  # A compositor of our own whose seat is a private X server's mouse and
-  # keyboard (see scripts/weston-run.sh), at scale 1 and at scale 2.
-  weston_run=$(dirname "$0")/../../scripts/weston-run.sh
-  "$weston_run" --input --scale 1 "$0" "$@"
-  exec "$weston_run" --input --scale 2 "$0" "$@"
-fi
-if [[ $platform == wine && -z ${TUMBRIX_WINE_ACTIVE:-} ]]; then
-  # Our own prefix and screen: scripts/wine-run.sh sets them up and runs us
-  # again, on a screen of 96 dpi and on one of 192 (200 %).
-  wine_run=$(dirname "$0")/../../scripts/wine-run.sh
-  TUMBRIX_WINE_DPI=96 "$wine_run" --env "$2" "$0" "$@"
-  TUMBRIX_WINE_DPI=192 exec "$wine_run" --env "$2" "$0" "$@"
-fi
-if [[ $platform == linux && -z ${TUMBRIX_XVFB_ACTIVE:-} ]]; then
-  # A screen of our own, large enough for the window at twice its size.
-  TUMBRIX_XVFB_ACTIVE=1 exec "$(dirname "$0")/../../scripts/with-xvfb.sh" -screen 0 1600x1200x24 -- "$0" "$@"
-fi
-
 exe=$2
 check=$3
 # Runs a program built for the platform under test.
@@ -55,8 +42,9 @@ wayland_window() {
 work=$(mktemp -d)
 pid=
 proto=
+focus_dump=
 cleanup() {
-  for p in $pid $proto; do
+  for p in $pid $proto $focus_dump; do
     if kill -0 "$p" 2>/dev/null; then kill "$p" 2>/dev/null || true; fi
   done
   rm -rf "$work"
@@ -65,6 +53,7 @@ trap cleanup EXIT
 
 fail() {
   echo "FAIL: $*" >&2
+  where_input >&2
   local shot
   shot=$(mktemp "${TMPDIR:-/tmp}/tumbrix-$platform-e2e-failure-XXXXXX.png")
   if import -window root "$shot" 2>/dev/null; then
@@ -74,6 +63,33 @@ fail() {
   fi
   exit 1
 }
+
+# Where the pointer is and which window has the keyboard: on X as the server
+# has them, on weston as the compositor does (its cursor's place in the scene
+# graph, and the last focus events it sent, from the dump of its protocol).
+where_input() {
+  echo "X pointer: $(xdotool getmouselocation 2>&1); X keyboard focus: window $(xdotool getwindowfocus 2>&1)"
+  if [[ $platform == wayland ]]; then
+    echo "weston's cursor image: $(weston-debug scene-graph 2>/dev/null |
+      awk '/role wl_pointer-cursor/ { getline; sub(/^[ \t]*/, ""); print; exit }')"
+    echo "weston's last pointer and keyboard focus events:"
+    grep -E 'wl_pointer@[0-9]+\.(enter|leave)' "$work/focus.log" | tail -n 2
+    grep -E 'wl_keyboard@[0-9]+\.(enter|leave)' "$work/focus.log" | tail -n 2
+  fi
+}
+
+# Puts the pointer at $1 $2 on the screen. weston's X11 seat follows the X
+# pointer by relative motion from the last place it saw, so on weston the
+# pointer first leaves its window (scripts/weston-run.sh): entering again, it
+# is where it was put, whatever weston saw before.
+point_at() {
+  if [[ $platform == wayland ]]; then
+    # shellcheck disable=SC2086 # two numbers
+    xdotool mousemove --sync $TUMBRIX_POINTER_OUTSIDE
+  fi
+  xdotool mousemove --sync "$1" "$2"
+}
+
 # shellcheck source=program.sh
 source "$(dirname "$0")/program.sh"
 
@@ -98,7 +114,7 @@ find_wayland_window() {
   wayland_client_area
   # The compositor draws the pointer on its screen: out of the way, in the
   # corner no window reaches.
-  xdotool mousemove --sync $((800 * scale - 1)) $((600 * scale - 1))
+  point_at $((800 * scale - 1)) $((600 * scale - 1))
   echo "window at $window_x,$window_y, ${window_w}x$window_h; client area at $client_x,$client_y (scale $scale)"
 }
 
@@ -144,6 +160,12 @@ expect_request() {
 # Starts the program and finds its window's client area on the screen.
 start_program() {
   if [[ $platform == wayland ]]; then
+    if [[ -z $focus_dump ]]; then
+      # Focus events as weston sends them, for a failure to report.
+      weston-debug proto 2>/dev/null | grep --line-buffered -E 'wl_(pointer|keyboard)@[0-9]+\.(enter|leave)' \
+        >"$work/focus.log" &
+      focus_dump=$!
+    fi
     # As on a Wayland desktop: the toolkit finds the compositor by itself.
     env -u DISPLAY -u QT_QPA_PLATFORM "$exe" &
     pid=$!
@@ -179,8 +201,8 @@ expect_exit() {
   echo "EXIT ended the program with status 0"
 }
 
-# On Wayland the compositor sets the scale, under Wine the screen's density:
-# the whole tour once at each.
+# On Wayland the compositor sets the scale, under Wine the screen's density
+# (scripts/wine-run.sh's TUMBRIX_WINE_DPI): the whole tour once at each.
 if [[ $platform == wine ]]; then
   scale=$((${TUMBRIX_WINE_DPI:-96} / 96))
 else
@@ -189,7 +211,8 @@ fi
 start_program
 
 click() {
-  xdotool mousemove --sync $((client_x + $1 * scale)) $((client_y + $2 * scale)) click 1
+  point_at $((client_x + $1 * scale)) $((client_y + $2 * scale))
+  xdotool click 1
 }
 
 # The picture area in logical pixels. On a scaled screen every logical pixel
@@ -279,7 +302,7 @@ if [[ $platform == wayland ]]; then
   size="${window_w}x$window_h" from="$window_x,$window_y"
   # The move starts once the program has asked weston for it (seen in weston's
   # protocol dump); the pointer moves only then, as a user's hand would.
-  xdotool mousemove --sync $((client_x + 200 * scale)) "$caption_y"
+  point_at $((client_x + 200 * scale)) "$caption_y"
   start_proto_dump
   xdotool mousedown 1
   expect_request 'xdg_toplevel@[0-9]*\.move(' "pressing the title bar did not start a move"
@@ -292,7 +315,8 @@ if [[ $platform == wayland ]]; then
     fail "dragging the title bar by 40,30 moved the window from $from to $window_x,$window_y"
   wayland_client_area
   echo "dragged to $window_x,$window_y"
-  xdotool mousemove --sync $((client_x + 200 * scale)) "$caption_y" click --repeat 2 --delay 100 1
+  point_at $((client_x + 200 * scale)) "$caption_y"
+  xdotool click --repeat 2 --delay 100 1
   # Clicks reach the program in order: once Start has run, the double click was handled.
   click "${start[@]}"
   expect_picture frame 511
@@ -308,7 +332,8 @@ if [[ $platform == wayland ]]; then
   echo "maximized: back as it was"
   click "${show_pattern[@]}"
   expect_picture sheet 511
-  xdotool mousemove --sync "${close_box[@]}" click 1
+  point_at "${close_box[@]}"
+  xdotool click 1
   wait_for_exit 30 "the close box"
   ((status == 0)) || fail "the program exited with status $status after its close box"
   echo "the close box ended the program with status 0"

@@ -38,8 +38,14 @@ check() {
 
 base=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_SESSION_TYPE
   -u XDG_CURRENT_DESKTOP -u XDG_SESSION_DESKTOP XDG_RUNTIME_DIR="$runtime")
-# A display that is set but cannot be reached: one that was there a moment ago.
-gone=$("$(dirname "$0")/../../scripts/with-xvfb.sh" -- sh -c 'echo "$DISPLAY"')
+# A display that is set but cannot be reached. Not one that was there a moment
+# ago: tests running beside this one start servers that may take its number
+# (each takes the lowest free one), so a number far above theirs that no
+# server holds.
+for ((n = 1000; n < 1100; n++)); do
+  [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] || break
+done
+gone=:$n
 
 # Left to choose, the toolkit may take either: both are named.
 check "nothing set" "DISPLAY is not set, and WAYLAND_DISPLAY is not set" "" "${base[@]}" "$program"

@@ -3,7 +3,11 @@
 // a run's event processing, often several at once) and from a thread of their
 // own at random moments (so they arrive in pauses and while idle too). Each
 // sequence starts on a fresh window, as the program starts. The seed fixes
-// every choice of click and delay; thread timing can still vary.
+// every choice of click and delay; thread timing can still vary. The user's
+// moments are counted in the window's own time while a run plays (its frame
+// sleeps and pause polls), so that a machine busy elsewhere slows the user
+// down with the window rather than letting the user quit before a run has got
+// anywhere.
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -113,6 +117,7 @@ class GuiStorm {
     };
     form_->Canvas()->OnDraw = [this](TObject*) { CheckDraw(); };
     TestProbe::OnSleep([this](unsigned ms) {
+      windowMs_ += ms;
       if (ms != tumbrix::PausePollMs || pausedAfterDraws_ == model_.Pictures()) return;
       pausedAfterDraws_ = model_.Pictures();
       ++model_.Tally().pauses;
@@ -124,7 +129,11 @@ class GuiStorm {
     switch (b) {
       case Button::Start: {
         const StormModel::Start start = model_.StartBegins(TumbrixState().Running);
+        // The handler returns when its run ends; a Start inside the run returns at once.
+        const bool outermost = !inRun_;
+        inRun_ = true;
         handler(sender);
+        if (outermost) inRun_ = false;
         model_.StartEnds(start, TumbrixState().Running);
         return;
       }
@@ -162,7 +171,7 @@ class GuiStorm {
     const int clicks = uniform(0, 6);
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     for (int c = 0; !ended; ++c) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(uniform(0, 2 * userGapMs_)));
+      Wait(uniform(0, 2 * userGapMs_), ended);
       if (ended) break;
       if (std::chrono::steady_clock::now() > deadline) {
         std::fprintf(stderr, "seed %u: the window never closed\n", seed_);
@@ -176,8 +185,21 @@ class GuiStorm {
     }
   }
 
+  // Waits `ms` of the window's time: while a run plays, the sleeps it makes
+  // between frames and while paused; while no run plays, the clock on the wall.
+  void Wait(int ms, const std::atomic<bool>& ended) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    const long long windowUntil = windowMs_ + ms;
+    while (!ended) {
+      if (inRun_ ? windowMs_ >= windowUntil : std::chrono::steady_clock::now() >= until) return;
+      std::this_thread::sleep_for(1ms);
+    }
+  }
+
   std::uint32_t seed_;
-  std::mt19937 rng_;  // the UI thread's choices
+  std::mt19937 rng_;                    // the UI thread's choices
+  std::atomic<long long> windowMs_{0};  // the window's sleeps, added up
+  std::atomic<bool> inRun_{false};      // a Start handler is playing its run
   std::string broken_;
   StormModel model_;
   double hookChance_ = 0;

@@ -1,12 +1,17 @@
 // Runs the GUI test program (a page built by Emscripten) in headless
 // Chromium: the real page backend, the program's real window in it.
 //
-//   node gui.mjs FOLDER PAGE [GTEST_ARGUMENT...]
+//   node gui.mjs PAGE.html [GTEST_ARGUMENT...]
 //
-// Prints the tests' output; exits with their status, or 1 without a browser.
+// As an emulator would run the program: CTest lists the tests and runs each
+// through it. Prints the tests' output; exits with their status, or 1 without
+// a browser.
+import path from 'node:path';
 import { launch, requireBrowser, scriptArguments, serve } from './harness.mjs';
 
-const [folder, pageName, ...args] = scriptArguments(2, 'node gui.mjs FOLDER PAGE [GTEST_ARGUMENT...]');
+const [pagePath, ...args] = scriptArguments(1, 'node gui.mjs PAGE.html [GTEST_ARGUMENT...]');
+const folder = path.dirname(pagePath);
+const pageName = path.basename(pagePath);
 requireBrowser();
 
 const server = await serve(folder);

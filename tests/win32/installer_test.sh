@@ -5,6 +5,9 @@
 # the installer put it, and uninstalled silently, leaving nothing behind.
 #
 #   tests/win32/installer_test.sh CPACK CPACK_CONFIG SCRATCH_DIR WINDRES VERSION PICTURE_CHECK
+#
+# Runs under scripts/wine-run.sh --env, whose prefix is a fresh copy made for
+# this run alone: nothing was installed in it before.
 set -euo pipefail
 
 if [[ $# -ne 6 ]]; then
@@ -19,23 +22,19 @@ fail() {
   exit 1
 }
 
-if [[ -z ${TUMBRIX_WINE_ACTIVE:-} ]]; then
-  command -v makensis >/dev/null || fail "makensis is missing; run scripts/install-deps.sh windows"
-  rm -rf "$scratch"
-  mkdir -p "$scratch"
-  if ! "$cpack" -G NSIS --config "$config" -B "$scratch/out" >"$scratch/cpack.log" 2>&1; then
-    cat "$scratch/cpack.log" >&2
-    fail "cpack could not make the installer"
-  fi
-  installers=("$scratch"/out/*.exe)
-  [[ ${#installers[@]} -eq 1 && -f ${installers[0]} ]] || fail "expected one installer, found: ${installers[*]}"
-  # Explorer shows the installer's version.
-  resources=$("$windres" -i "${installers[0]}" -J coff -O rc)
-  grep -qF "VALUE \"ProductVersion\", \"$version\"" <<<"$resources" ||
-    fail "the installer carries no version information for $version"
-  # A prefix of its own, made fresh: nothing installed before.
-  WINEPREFIX=$scratch/wineprefix exec "$here/../../scripts/wine-run.sh" --env "${installers[0]}" "$0" "$@"
+command -v makensis >/dev/null || fail "makensis is missing; run scripts/install-deps.sh windows"
+rm -rf "$scratch"
+mkdir -p "$scratch"
+if ! "$cpack" -G NSIS --config "$config" -B "$scratch/out" >"$scratch/cpack.log" 2>&1; then
+  cat "$scratch/cpack.log" >&2
+  fail "cpack could not make the installer"
 fi
+installers=("$scratch"/out/*.exe)
+[[ ${#installers[@]} -eq 1 && -f ${installers[0]} ]] || fail "expected one installer, found: ${installers[*]}"
+# Explorer shows the installer's version.
+resources=$("$windres" -i "${installers[0]}" -J coff -O rc)
+grep -qF "VALUE \"ProductVersion\", \"$version\"" <<<"$resources" ||
+  fail "the installer carries no version information for $version"
 
 installer=$(echo "$scratch"/out/*.exe)
 key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tumbrix'
