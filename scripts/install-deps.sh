@@ -37,7 +37,9 @@ pictures=(librsvg2-bin)
 tidy=(clang-tidy)
 # Debian's Emscripten, and Debian's Chromium for the page's tests, driven from
 # Node.js (a Node.js from elsewhere brings its own npm).
-web=(emscripten chromium nodejs)
+# fonts-dejavu-extra: DejaVu Sans Condensed, the narrow face the page's
+# buttons fall back to where the system has none of the layout's own.
+web=(emscripten chromium nodejs fonts-dejavu-extra)
 command -v npm >/dev/null || web+=(npm)
 
 if [[ $# -eq 0 ]]; then
