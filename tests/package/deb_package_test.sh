@@ -18,15 +18,10 @@ for tool in dpkg-deb dpkg-shlibdeps desktop-file-validate lintian appstreamcli; 
   command -v "$tool" >/dev/null || fail "$tool is missing; run scripts/install-deps.sh"
 done
 
-rm -rf "$scratch"
-mkdir -p "$scratch"
-if ! "$cpack" -G DEB --config "$config" -B "$scratch/out" >"$scratch/cpack.log" 2>&1; then
-  cat "$scratch/cpack.log" >&2
-  fail "cpack could not make the .deb"
-fi
-debs=("$scratch"/out/*.deb)
-[[ ${#debs[@]} -eq 1 && -f ${debs[0]} ]] || fail "expected one .deb, found: ${debs[*]}"
-deb=${debs[0]}
+# shellcheck source=../support/pack.sh
+source "$(dirname "$0")/../support/pack.sh"
+pack DEB deb .deb "$cpack" "$config" "$scratch"
+deb=$package
 
 # Control fields; Depends is what dpkg-shlibdeps found in the linked libraries.
 field() { dpkg-deb --field "$deb" "$1"; }

@@ -23,20 +23,15 @@ fail() {
 }
 
 command -v makensis >/dev/null || fail "makensis is missing; run scripts/install-deps.sh windows"
-rm -rf "$scratch"
-mkdir -p "$scratch"
-if ! "$cpack" -G NSIS --config "$config" -B "$scratch/out" >"$scratch/cpack.log" 2>&1; then
-  cat "$scratch/cpack.log" >&2
-  fail "cpack could not make the installer"
-fi
-installers=("$scratch"/out/*.exe)
-[[ ${#installers[@]} -eq 1 && -f ${installers[0]} ]] || fail "expected one installer, found: ${installers[*]}"
+# shellcheck source=../support/pack.sh
+source "$here/../support/pack.sh"
+pack NSIS exe installer "$cpack" "$config" "$scratch"
+installer=$package
 # Explorer shows the installer's version.
-resources=$("$windres" -i "${installers[0]}" -J coff -O rc)
+resources=$("$windres" -i "$installer" -J coff -O rc)
 grep -qF "VALUE \"ProductVersion\", \"$version\"" <<<"$resources" ||
   fail "the installer carries no version information for $version"
 
-installer=$(echo "$scratch"/out/*.exe)
 key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tumbrix'
 
 wine "$installer" /S
