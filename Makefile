@@ -78,7 +78,7 @@ $(foreach i,$(wordlist 2,$(words $(PRESETS)),1 2 3 4 5),$(eval $(call after,$(wo
 endif
 
 # The Windows builds, build/win32/tumbrix.exe (32-bit) and build/win64/tumbrix.exe
-# (64-bit), each packed as a zip; their tests run under Wine.
+# (64-bit), each packed as a zip and an installer; their tests run under Wine.
 .PHONY: windows win32 win64
 windows: win32 win64
 
