@@ -6,9 +6,12 @@ namespace {
 
 template <class Function>
 Function Find(const wchar_t* library, const char* name) {
-  // user32 is loaded already; shcore, Windows 8.1's, only if it is there.
+  // user32 is loaded already; shcore, Windows 8.1's, only if it is there,
+  // and only from the system's own folder: a file of that name beside the
+  // program (in a downloads folder, say) is never loaded in its place. Where
+  // Windows 7 lacks that search, nothing is loaded and the fallback serves.
   HMODULE module = GetModuleHandleW(library);
-  if (module == nullptr) module = LoadLibraryW(library);
+  if (module == nullptr) module = LoadLibraryExW(library, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
   if (module == nullptr) return nullptr;
   return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
 }
