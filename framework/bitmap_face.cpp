@@ -21,16 +21,16 @@ const std::uint8_t* GlyphOf(char c) {
   return kGlyphs[c - kFirstGlyph];
 }
 
-void Fill(const PixelRows& rows, int left, int top, int size, TColor color) {
-  const int right = std::min(left + size, rows.width);
-  const int bottom = std::min(top + size, rows.height);
-  const std::uint32_t word = 0xff000000u | (std::uint32_t{RedOf(color)} << 16) |
-                             (std::uint32_t{GreenOf(color)} << 8) | BlueOf(color);
+void Fill(const Surface& surface, int left, int top, int size, TColor color) {
+  const int right = std::min(left + size, surface.width);
+  const int bottom = std::min(top + size, surface.height);
+  const int bytesPerPixel = BytesPerPixel(surface.layout);
+  const std::uint32_t word = XrgbOf(color);
   for (int y = std::max(top, 0); y < bottom; ++y) {
-    std::uint8_t* row = rows.bits + y * rows.pitch;
+    std::uint8_t* row = surface.Row(y);
     for (int x = std::max(left, 0); x < right; ++x) {
-      std::uint8_t* pixel = row + static_cast<std::ptrdiff_t>(x) * rows.bytesPerPixel;
-      if (rows.bytesPerPixel == 4) {
+      std::uint8_t* pixel = row + static_cast<std::ptrdiff_t>(x) * bytesPerPixel;
+      if (surface.layout == PixelLayout::Xrgb32) {
         std::memcpy(pixel, &word, sizeof word);
       } else {
         pixel[0] = BlueOf(color);
@@ -50,7 +50,7 @@ int BitmapFace::TextWidth(std::string_view text) const {
 
 int BitmapFace::TextHeight() const { return kGlyphHeight * scale_; }
 
-void BitmapFace::Draw(const PixelRows& rows, int x, int y, std::string_view text,
+void BitmapFace::Draw(const Surface& surface, int x, int y, std::string_view text,
                       TColor color) const {
   int left = x;
   for (char c : text) {
@@ -59,7 +59,7 @@ void BitmapFace::Draw(const PixelRows& rows, int x, int y, std::string_view text
     for (int gy = 0; gy < kGlyphHeight; ++gy) {
       for (int gx = 0; gx < kGlyphWidth; ++gx) {
         if (glyph[gy] & (0x80u >> gx)) {
-          Fill(rows, left + gx * scale_, y + gy * scale_, scale_, color);
+          Fill(surface, left + gx * scale_, y + gy * scale_, scale_, color);
         }
       }
     }
@@ -67,8 +67,9 @@ void BitmapFace::Draw(const PixelRows& rows, int x, int y, std::string_view text
   }
 }
 
-std::optional<BitmapFace> StandInFaceFor(const TFont& font) {
-  if (font.Name != "Terminal") return std::nullopt;
+std::optional<BitmapFace> StandInFaceFor(const TFont& font, SystemFace system) {
+  if (system == SystemFace::Exact) return std::nullopt;
+  if (system == SystemFace::Substitute && font.Name != "Terminal") return std::nullopt;
   return BitmapFace(std::max(1, font.PixelHeight() / kStandInPixelHeight));
 }
 

@@ -4,25 +4,14 @@
 // glyph pixels in the text's colour, every other pixel left as it was.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <string_view>
 
-#include "framework/forms.h"
+#include "framework/graphics.h"
+#include "framework/layout.h"
+#include "framework/surface.h"
 
 namespace framework {
-
-// Rows of pixels to draw into, in the layouts of the backends' retained
-// client pictures: three bytes (blue, green, red) or a 32-bit 0xffRRGGBB
-// word per pixel.
-struct PixelRows {
-  std::uint8_t* bits = nullptr;
-  std::ptrdiff_t pitch = 0;  // bytes from one row to the next
-  int width = 0;
-  int height = 0;
-  int bytesPerPixel = 3;
-};
 
 class BitmapFace {
  public:
@@ -33,15 +22,24 @@ class BitmapFace {
   int TextHeight() const;
   // Draws text with its top-left corner at (x, y), clipped to the rows.
   // Characters the face lacks are drawn as "?".
-  void Draw(const PixelRows& rows, int x, int y, std::string_view text, TColor color) const;
+  void Draw(const Surface& surface, int x, int y, std::string_view text, TColor color) const;
 
  private:
   int scale_;
 };
 
-// The face drawn for `font` on a system without a raster face of its name:
-// "Terminal" (misc-fixed 5x7 at 6 points, whole multiples of it at larger
-// sizes); none for other fonts.
-std::optional<BitmapFace> StandInFaceFor(const TFont& font);
+// What a window system has of a font the program asks for.
+enum class SystemFace {
+  Exact,       // a raster face of its name, drawn pixel for pixel
+  Substitute,  // a face of its own choosing in its place
+  None,        // no text at all (the page): the framework draws every font
+};
+
+// The one rule for when the framework draws text itself, and in which face:
+// "Terminal" wherever the system lacks its raster face (misc-fixed 5x7 at 6
+// points, whole multiples of it at larger sizes, so the labels come out the
+// same everywhere), and every font, enlarged to about its size, where the
+// system has no text of its own. Otherwise none: the system draws it.
+std::optional<BitmapFace> StandInFaceFor(const TFont& font, SystemFace system);
 
 }  // namespace framework

@@ -219,7 +219,7 @@ void TButton::SetFocus() { form_.window_->FocusButton(index_); }
 
 void TCanvas::Draw(int x, int y, const TBitmap& bitmap) {
   platform::Window& window = *form_.window_;
-  const platform::Rect target =
+  const Rect target =
       Clip({x, y, bitmap.Width(), bitmap.Height()}, form_.ClientWidth(), form_.ClientHeight());
   if (!target.Empty()) {
     CopyPixels(bitmap, target.left - x, target.top - y, window.LockSurface(), target);
@@ -231,21 +231,14 @@ void TCanvas::Draw(int x, int y, const TBitmap& bitmap) {
 void TCanvas::TextOut(int x, int y, std::string_view text) {
   platform::Window& window = *form_.window_;
   if (!windowFontSet_ || windowFont_.Name != Font.Name || windowFont_.Size != Font.Size) {
-    windowFontIsRaster_ = window.SetTextFont(Font);
+    standIn_ = StandInFaceFor(Font, window.SetTextFont(Font));
     windowFont_ = Font;
     windowFontSet_ = true;
   }
-  const platform::Surface surface = window.LockSurface();
-  // Without a raster face of the font's name, the framework's bitmap face
-  // stands in: the same pixels on every platform, nothing smoothed.
-  const std::optional<BitmapFace> face = windowFontIsRaster_ ? std::nullopt : StandInFaceFor(Font);
-  platform::Rect cell;
-  if (face) {
-    const int bytesPerPixel = surface.layout == platform::PixelLayout::Bgr24 ? 3 : 4;
-    face->Draw({surface.bits, static_cast<std::ptrdiff_t>(surface.pitch), surface.width,
-                surface.height, bytesPerPixel},
-               x, y, text, Font.Color);
-    cell = {x, y, face->TextWidth(text), face->TextHeight()};
+  Rect cell;
+  if (standIn_) {
+    standIn_->Draw(window.LockSurface(), x, y, text, Font.Color);
+    cell = {x, y, standIn_->TextWidth(text), standIn_->TextHeight()};
   } else {
     cell = window.DrawText(x, y, text, Font.Color);
   }

@@ -8,12 +8,15 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "framework/bitmap_face.h"
 #include "framework/graphics.h"
+#include "framework/layout.h"
 
 namespace framework {
 
@@ -46,16 +49,6 @@ class TObject {
 using TNotifyEvent = std::function<void(TObject* sender)>;
 using TExceptionEvent = std::function<void(TObject* sender, const std::exception& e)>;
 
-class TFont {
- public:
-  TColor Color = clWindowText;
-  std::string Name = "MS Sans Serif";
-  int Size = 8;  // points at 96 pixels per inch
-
-  // Character cell height in logical pixels.
-  int PixelHeight() const { return (Size * 96 + 36) / 72; }
-};
-
 // The window's drawing surface. What is drawn is kept, so repaints show it.
 class TCanvas {
  public:
@@ -71,32 +64,11 @@ class TCanvas {
   friend class TForm;
   explicit TCanvas(TForm& form) : form_(form) {}
   TForm& form_;
-  // The font the window draws text with, made again only when Font changes.
+  // The font the window draws text with, made again only when Font changes,
+  // and the face the framework draws in instead, if any.
   TFont windowFont_;
   bool windowFontSet_ = false;
-  bool windowFontIsRaster_ = false;
-};
-
-struct TButtonLayout {
-  std::string Name;
-  std::string Caption;
-  int Left = 0;
-  int Top = 0;
-  int Width = 75;
-  int Height = 25;
-  int TabOrder = 0;
-};
-
-struct TFormLayout {
-  std::string Name;
-  std::string Caption;
-  int Left = 0;  // screen position of the window's top-left corner
-  int Top = 0;
-  int ClientWidth = 0;
-  int ClientHeight = 0;
-  TColor Color = clBtnFace;
-  TFont Font;
-  std::vector<TButtonLayout> Buttons;
+  std::optional<BitmapFace> standIn_;
 };
 
 class TButton : public TObject {

@@ -73,13 +73,9 @@ void BgrToXrgb(const std::uint8_t* src, std::uint32_t* dst, int count) {
 }
 #endif
 
-int BytesPerPixel(platform::PixelLayout layout) {
-  return layout == platform::PixelLayout::Bgr24 ? 3 : 4;
-}
-
 }  // namespace
 
-platform::Rect Clip(platform::Rect rect, int width, int height) {
+Rect Clip(Rect rect, int width, int height) {
   const int left = std::max(rect.left, 0);
   const int top = std::max(rect.top, 0);
   const int right = std::min(rect.left + rect.width, width);
@@ -88,14 +84,13 @@ platform::Rect Clip(platform::Rect rect, int width, int height) {
   return {left, top, right - left, bottom - top};
 }
 
-void CopyPixels(const TBitmap& bitmap, int fromX, int fromY, const platform::Surface& surface,
-                platform::Rect target) {
+void CopyPixels(const TBitmap& bitmap, int fromX, int fromY, const Surface& surface, Rect target) {
   const int bytes = BytesPerPixel(surface.layout);
   for (int row = 0; row < target.height; ++row) {
     const std::uint8_t* src = bitmap.ScanLine(fromY + row) + 3 * static_cast<std::size_t>(fromX);
-    std::uint8_t* dst = surface.bits + static_cast<std::size_t>(target.top + row) * surface.pitch +
-                        static_cast<std::size_t>(bytes) * target.left;
-    if (surface.layout == platform::PixelLayout::Bgr24) {
+    std::uint8_t* dst =
+        surface.Row(target.top + row) + static_cast<std::size_t>(bytes) * target.left;
+    if (surface.layout == PixelLayout::Bgr24) {
       std::memcpy(dst, src, 3 * static_cast<std::size_t>(target.width));
     } else {
       BgrToXrgb(src, reinterpret_cast<std::uint32_t*>(dst), target.width);
@@ -103,18 +98,39 @@ void CopyPixels(const TBitmap& bitmap, int fromX, int fromY, const platform::Sur
   }
 }
 
-void FillSurface(const platform::Surface& surface, TColor color) {
+void FillSurface(const Surface& surface, TColor color) {
   const std::uint8_t bgr[3] = {BlueOf(color), GreenOf(color), RedOf(color)};
-  const std::uint32_t xrgb = 0xff000000u | (std::uint32_t{RedOf(color)} << 16) |
-                             (std::uint32_t{GreenOf(color)} << 8) | BlueOf(color);
   for (int y = 0; y < surface.height; ++y) {
-    std::uint8_t* row = surface.bits + static_cast<std::size_t>(y) * surface.pitch;
-    if (surface.layout == platform::PixelLayout::Bgr24) {
+    std::uint8_t* row = surface.Row(y);
+    if (surface.layout == PixelLayout::Bgr24) {
       for (int x = 0; x < surface.width; ++x) std::memcpy(row + 3 * x, bgr, 3);
     } else {
-      std::fill_n(reinterpret_cast<std::uint32_t*>(row), surface.width, xrgb);
+      std::fill_n(reinterpret_cast<std::uint32_t*>(row), surface.width, XrgbOf(color));
     }
   }
+}
+
+TBitmap BitmapOf(const Surface& surface) {
+  TBitmap bitmap;
+  bitmap.SetPixelFormat(TPixelFormat::pf24bit);
+  bitmap.SetWidth(surface.width);
+  bitmap.SetHeight(surface.height);
+  for (int y = 0; y < surface.height; ++y) {
+    const std::uint8_t* src = surface.Row(y);
+    std::uint8_t* dst = bitmap.ScanLine(y);
+    if (surface.layout == PixelLayout::Bgr24) {
+      std::memcpy(dst, src, 3 * static_cast<std::size_t>(surface.width));
+      continue;
+    }
+    for (int x = 0; x < surface.width; ++x, src += 4, dst += 3) {
+      std::uint32_t word;
+      std::memcpy(&word, src, 4);
+      dst[0] = static_cast<std::uint8_t>(word);
+      dst[1] = static_cast<std::uint8_t>(word >> 8);
+      dst[2] = static_cast<std::uint8_t>(word >> 16);
+    }
+  }
+  return bitmap;
 }
 
 }  // namespace framework

@@ -3,18 +3,20 @@
 #pragma once
 
 #include "framework/graphics.h"
-#include "framework/platform.h"
+#include "framework/surface.h"
 
 namespace framework {
 
 // The part of `rect` inside a width x height client area.
-platform::Rect Clip(platform::Rect rect, int width, int height);
+Rect Clip(Rect rect, int width, int height);
 
 // Copies the bitmap's pixels from (fromX, fromY) on into `target` of the surface.
-void CopyPixels(const TBitmap& bitmap, int fromX, int fromY, const platform::Surface& surface,
-                platform::Rect target);
+void CopyPixels(const TBitmap& bitmap, int fromX, int fromY, const Surface& surface, Rect target);
 
 // Every pixel of the surface in one colour.
-void FillSurface(const platform::Surface& surface, TColor color);
+void FillSurface(const Surface& surface, TColor color);
+
+// The surface's pixels as a 24-bit bitmap, as a snapshot of what is shown.
+TBitmap BitmapOf(const Surface& surface);
 
 }  // namespace framework

@@ -12,35 +12,12 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/forms.h"
+#include "framework/bitmap_face.h"
 #include "framework/graphics.h"
+#include "framework/layout.h"
+#include "framework/surface.h"
 
 namespace framework::platform {
-
-struct Rect {
-  int left = 0;
-  int top = 0;
-  int width = 0;
-  int height = 0;
-
-  bool Empty() const { return width <= 0 || height <= 0; }
-};
-
-// How a window's retained client surface stores a pixel.
-enum class PixelLayout {
-  Bgr24,   // three bytes, blue, green, red: TBitmap's own rows
-  Xrgb32,  // one native-endian 32-bit word 0x..RRGGBB
-};
-
-// The retained client surface as the framework writes into it: rows of
-// `pitch` bytes, row 0 at the top, one pixel per logical pixel.
-struct Surface {
-  std::uint8_t* bits = nullptr;
-  std::size_t pitch = 0;
-  PixelLayout layout = PixelLayout::Xrgb32;
-  int width = 0;
-  int height = 0;
-};
 
 // What the user did to a window, as a backend reports it while it handles
 // events. The framework's handlers report their own exceptions: nothing
@@ -82,10 +59,9 @@ class Window {
   virtual void PutOnScreen(Rect rect) = 0;
   // Has the whole client area, buttons included, painted again from the surface.
   virtual void Repaint() = 0;
-  // The font that DrawText uses from now on. False when the window system
-  // has no raster face of the font's name: the framework then draws the text
-  // itself, in its own bitmap face, where it has one (bitmap_face.h).
-  virtual bool SetTextFont(const TFont& font) = 0;
+  // The font that DrawText uses from now on, and what the window system has
+  // of it; the framework draws the text itself where StandInFaceFor says so.
+  virtual SystemFace SetTextFont(const TFont& font) = 0;
   // Draws text into the surface with its cell's top-left corner at (x, y),
   // leaving the cell's background as it was; returns the cell.
   virtual Rect DrawText(int x, int y, std::string_view text, TColor color) = 0;

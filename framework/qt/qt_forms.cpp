@@ -32,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "framework/pixels.h"
 #include "framework/platform.h"
 #include "framework/qt/x11_shared_surface.h"
 
@@ -498,10 +499,10 @@ class QtWindow final : public Window {
 
   // No platform of the toolkit has a raster "Terminal"; other faces stand in
   // for the Windows ones, and canvas text is never smoothed, as on Windows.
-  bool SetTextFont(const TFont& font) override {
+  SystemFace SetTextFont(const TFont& font) override {
     textFont_ = ToQFont(font);
     textFont_.setStyleStrategy(QFont::NoAntialias);
-    return false;
+    return SystemFace::Substitute;
   }
 
   Rect DrawText(int x, int y, std::string_view text, TColor color) override {
@@ -526,20 +527,8 @@ class QtWindow final : public Window {
   TBitmap Snapshot() override {
     QImage image(surface_.size(), QImage::Format_RGB32);
     widget_.render(&image, QPoint(), QRegion(QRect(widget_.ClientOrigin(), surface_.size())));
-    TBitmap bitmap;
-    bitmap.SetPixelFormat(TPixelFormat::pf24bit);
-    bitmap.SetWidth(image.width());
-    bitmap.SetHeight(image.height());
-    for (int y = 0; y < image.height(); ++y) {
-      const auto* src = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-      std::uint8_t* dst = bitmap.ScanLine(y);
-      for (int x = 0; x < image.width(); ++x) {
-        dst[3 * x] = static_cast<std::uint8_t>(qBlue(src[x]));
-        dst[3 * x + 1] = static_cast<std::uint8_t>(qGreen(src[x]));
-        dst[3 * x + 2] = static_cast<std::uint8_t>(qRed(src[x]));
-      }
-    }
-    return bitmap;
+    return BitmapOf({image.bits(), static_cast<std::size_t>(image.bytesPerLine()),
+                     PixelLayout::Xrgb32, image.width(), image.height()});
   }
 
   void PostClick(std::size_t button) override {

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/bitmap_face.h"
+#include "framework/pixels.h"
 #include "framework/platform.h"
 
 // The page's side, in web_window.js.
@@ -107,40 +107,14 @@ class WebWindow final : public Window {
 
   void Repaint() override { PutOnScreen({0, 0, width_, height_}); }
 
-  // A page has no raster faces: the framework draws "Terminal" in its own
-  // bitmap face. Any other font is drawn here in that face too, enlarged to
-  // about the font's size, since canvas text would be smoothed.
-  bool SetTextFont(const TFont& font) override {
-    face_ = BitmapFace(std::max(1, font.PixelHeight() / 8));
-    return false;
-  }
-
-  Rect DrawText(int x, int y, std::string_view text, TColor color) override {
-    const PixelRows rows{reinterpret_cast<std::uint8_t*>(pixels_.data()),
-                         static_cast<std::ptrdiff_t>(Pitch()), width_, height_, 4};
-    face_.Draw(rows, x, y, text, color);
-    return {x, y, face_.TextWidth(text), face_.TextHeight()};
-  }
+  // Canvas text would be smoothed: the framework draws every font itself.
+  SystemFace SetTextFont(const TFont&) override { return SystemFace::None; }
+  Rect DrawText(int, int, std::string_view, TColor) override { return {}; }
 
   Traits GetTraits() const override { return {}; }
 
   // The surface the page shows; the HTML buttons over it are not in it.
-  TBitmap Snapshot() override {
-    TBitmap image;
-    image.SetPixelFormat(TPixelFormat::pf24bit);
-    image.SetWidth(width_);
-    image.SetHeight(height_);
-    for (int y = 0; y < height_; ++y) {
-      std::uint8_t* row = image.ScanLine(y);
-      const std::uint32_t* from = pixels_.data() + static_cast<std::size_t>(y) * width_;
-      for (int x = 0; x < width_; ++x) {
-        row[3 * x] = static_cast<std::uint8_t>(from[x]);
-        row[3 * x + 1] = static_cast<std::uint8_t>(from[x] >> 8);
-        row[3 * x + 2] = static_cast<std::uint8_t>(from[x] >> 16);
-      }
-    }
-    return image;
-  }
+  TBitmap Snapshot() override { return BitmapOf(LockSurface()); }
 
   void PostClick(std::size_t button) override { tumbrix_web_post(id_, static_cast<int>(button)); }
   void PostCloseBox() override { tumbrix_web_post(id_, CloseBoxEvent); }
@@ -161,7 +135,6 @@ class WebWindow final : public Window {
   int width_;
   int height_;
   std::vector<std::uint32_t> pixels_;  // the retained surface, 0xffRRGGBB words
-  BitmapFace face_;
 };
 
 // Hands one queued event to its window; false when there was none.

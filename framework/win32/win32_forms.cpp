@@ -143,7 +143,7 @@ class Win32Window final : public Window {
 
   void Repaint() override { InvalidateRect(hwnd_, nullptr, FALSE); }
 
-  bool SetTextFont(const TFont& font) override {
+  SystemFace SetTextFont(const TFont& font) override {
     HFONT created = CreateFontFor(font);
     if (created == nullptr) ThrowLastError("Cannot create the font");
     HGDIOBJ previous = SelectObject(surfaceDC_, created);
@@ -155,8 +155,9 @@ class Win32Window final : public Window {
     TEXTMETRICW metrics{};
     GetTextFaceW(surfaceDC_, LF_FACESIZE, face);
     GetTextMetricsW(surfaceDC_, &metrics);
-    return lstrcmpiW(face, Widen(font.Name).c_str()) == 0 &&
-           (metrics.tmPitchAndFamily & (TMPF_VECTOR | TMPF_TRUETYPE)) == 0;
+    const bool exact = lstrcmpiW(face, Widen(font.Name).c_str()) == 0 &&
+                       (metrics.tmPitchAndFamily & (TMPF_VECTOR | TMPF_TRUETYPE)) == 0;
+    return exact ? SystemFace::Exact : SystemFace::Substitute;
   }
 
   Rect DrawText(int x, int y, std::string_view text, TColor color) override {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,9 @@ constexpr std::uint8_t kGuard = 0xa5;
 
 // A picture of one colour inside a larger buffer whose guard bytes show any
 // write outside it.
-class Surface {
+class GuardedSurface {
  public:
-  Surface(int width, int height, int bytesPerPixel)
+  GuardedSurface(int width, int height, int bytesPerPixel)
       : width_(width),
         height_(height),
         bpp_(bytesPerPixel),
@@ -27,7 +28,10 @@ class Surface {
       for (int x = 0; x < width; ++x) Set(x, y, kBand);
   }
 
-  PixelRows Rows() { return {Origin(), pitch_, width_, height_, bpp_}; }
+  Surface Rows() {
+    return {Origin(), static_cast<std::size_t>(pitch_),
+            bpp_ == 3 ? PixelLayout::Bgr24 : PixelLayout::Xrgb32, width_, height_};
+  }
 
   TColor Pixel(int x, int y) const {
     const std::uint8_t* p = Origin() + y * pitch_ + x * bpp_;
@@ -106,14 +110,14 @@ const LabelCase kLabels[] = {
 };
 
 TEST(BitmapFace, DrawsTheLabelsPixelForPixelOnBothPixelLayouts) {
-  const BitmapFace face = *StandInFaceFor(Terminal(6));
+  const BitmapFace face = *StandInFaceFor(Terminal(6), SystemFace::Substitute);
   for (const LabelCase& label : kLabels) {
     for (int bpp : {3, 4}) {
       const int width = face.TextWidth(label.text);
       ASSERT_EQ(width, static_cast<int>(label.art[0].size())) << label.text;
       ASSERT_EQ(face.TextHeight(), 7);
       // A margin of band colour all round: nothing outside the glyphs changes.
-      Surface surface(width + 4, 11, bpp);
+      GuardedSurface surface(width + 4, 11, bpp);
       face.Draw(surface.Rows(), 2, 2, label.text, clWhite);
       std::vector<std::string> want(11, std::string(width + 4, '.'));
       for (int y = 0; y < 7; ++y) want[2 + y].replace(2, width, label.art[y]);
@@ -127,19 +131,20 @@ TEST(BitmapFace, DrawsTheLabelsPixelForPixelOnBothPixelLayouts) {
 }
 
 TEST(BitmapFace, DrawsInTheGivenColour) {
-  Surface surface(30, 7, 3);
-  StandInFaceFor(Terminal(6))->Draw(surface.Rows(), 0, 0, "Ptn[0]", RgbColor(1, 2, 3));
+  GuardedSurface surface(30, 7, 3);
+  StandInFaceFor(Terminal(6), SystemFace::Substitute)
+      ->Draw(surface.Rows(), 0, 0, "Ptn[0]", RgbColor(1, 2, 3));
   EXPECT_EQ(surface.Pixel(0, 0), RgbColor(1, 2, 3));
   EXPECT_EQ(surface.Pixel(1, 1), kBand);
 }
 
 // Each pixel of the 6-point face becomes a whole block at twice the size.
 TEST(BitmapFace, TwelvePointsDrawEachPixelAsATwoByTwoBlock) {
-  const BitmapFace small = *StandInFaceFor(Terminal(6));
-  const BitmapFace large = *StandInFaceFor(Terminal(12));
+  const BitmapFace small = *StandInFaceFor(Terminal(6), SystemFace::Substitute);
+  const BitmapFace large = *StandInFaceFor(Terminal(12), SystemFace::Substitute);
   ASSERT_EQ(large.TextWidth("Ptn[3]"), 2 * small.TextWidth("Ptn[3]"));
   ASSERT_EQ(large.TextHeight(), 14);
-  Surface one(30, 7, 4), two(60, 14, 4);
+  GuardedSurface one(30, 7, 4), two(60, 14, 4);
   small.Draw(one.Rows(), 0, 0, "Ptn[3]", clWhite);
   large.Draw(two.Rows(), 0, 0, "Ptn[3]", clWhite);
   for (int y = 0; y < 14; ++y)
@@ -149,14 +154,14 @@ TEST(BitmapFace, TwelvePointsDrawEachPixelAsATwoByTwoBlock) {
 
 // Text partly outside the picture is cut at its edges, like any drawing.
 TEST(BitmapFace, ClipsAtEveryEdge) {
-  const BitmapFace face = *StandInFaceFor(Terminal(6));
-  Surface whole(40, 11, 3);
+  const BitmapFace face = *StandInFaceFor(Terminal(6), SystemFace::Substitute);
+  GuardedSurface whole(40, 11, 3);
   face.Draw(whole.Rows(), 5, 2, "TumbrixPtn", clWhite);
   const struct {
     int left, top, width, height;
   } windows[] = {{7, 3, 20, 5}, {0, 0, 6, 4}, {30, 6, 10, 5}, {0, 8, 40, 3}};
   for (const auto& w : windows) {
-    Surface part(w.width, w.height, 3);
+    GuardedSurface part(w.width, w.height, 3);
     face.Draw(part.Rows(), 5 - w.left, 2 - w.top, "TumbrixPtn", clWhite);
     EXPECT_TRUE(part.GuardsIntact()) << "window at " << w.left << "," << w.top;
     for (int y = 0; y < w.height; ++y)
@@ -167,21 +172,41 @@ TEST(BitmapFace, ClipsAtEveryEdge) {
 }
 
 TEST(BitmapFace, CharactersItLacksTakeOneCellEachAndShowAQuestionMark) {
-  const BitmapFace face = *StandInFaceFor(Terminal(6));
+  const BitmapFace face = *StandInFaceFor(Terminal(6), SystemFace::Substitute);
   EXPECT_EQ(face.TextWidth("r\xC3\xA9sum\xC3\xA9"), 6 * 5);
-  Surface unknown(5, 7, 3), question(5, 7, 3);
+  GuardedSurface unknown(5, 7, 3), question(5, 7, 3);
   face.Draw(unknown.Rows(), 0, 0, "\xC3\xA9", clWhite);
   face.Draw(question.Rows(), 0, 0, "?", clWhite);
   EXPECT_EQ(unknown.Art(), question.Art());
-  EXPECT_NE(unknown.Art(), Surface(5, 7, 3).Art());
+  EXPECT_NE(unknown.Art(), GuardedSurface(5, 7, 3).Art());
 }
 
-TEST(BitmapFace, StandsInForTerminalOnly) {
-  EXPECT_TRUE(StandInFaceFor(Terminal(6)).has_value());
-  EXPECT_FALSE(StandInFaceFor(TFont{}).has_value()) << "MS Sans Serif";
-  TFont courier = Terminal(6);
+// When the framework draws a font itself, and how large: the one rule every
+// backend's text goes through.
+TEST(BitmapFace, StandsInForTerminalWhereTheSystemLacksItAndForEveryFontWhereItHasNoText) {
+  TFont sans;  // MS Sans Serif, 8 points
+  TFont courier = Terminal(12);
   courier.Name = "Courier";
-  EXPECT_FALSE(StandInFaceFor(courier).has_value());
+  struct Case {
+    const char* what;
+    TFont font;
+    SystemFace system;
+    int height;  // of the stand-in's cell; 0 for none
+  } const cases[] = {
+      {"Terminal, exact", Terminal(6), SystemFace::Exact, 0},
+      {"Terminal, substitute", Terminal(6), SystemFace::Substitute, 7},
+      {"Terminal 12, substitute", Terminal(12), SystemFace::Substitute, 14},
+      {"Terminal, no text", Terminal(6), SystemFace::None, 7},
+      {"MS Sans Serif, exact", sans, SystemFace::Exact, 0},
+      {"MS Sans Serif, substitute", sans, SystemFace::Substitute, 0},
+      {"MS Sans Serif, no text", sans, SystemFace::None, 7},
+      {"Courier 12, substitute", courier, SystemFace::Substitute, 0},
+      {"Courier 12, no text", courier, SystemFace::None, 14},
+  };
+  for (const Case& c : cases) {
+    const std::optional<BitmapFace> face = StandInFaceFor(c.font, c.system);
+    EXPECT_EQ(face ? face->TextHeight() : 0, c.height) << c.what;
+  }
 }
 
 }  // namespace

@@ -28,11 +28,12 @@ class SheetWindow : public Window {
   void SetFontSize(int points) override { font_.Size = points; }
   void TextOut(framework::TPoint at, std::string_view text) override {
     if (!labelled_) return;
-    const std::optional<framework::BitmapFace> face = framework::StandInFaceFor(font_);
+    const std::optional<framework::BitmapFace> face =
+        framework::StandInFaceFor(font_, framework::SystemFace::Substitute);
     if (!face) throw std::logic_error("no bitmap face stands in for " + font_.Name);
-    const framework::PixelRows rows{picture_.ScanLine(0),
-                                    static_cast<std::ptrdiff_t>(picture_.Pitch()), picture_.Width(),
-                                    picture_.Height(), 3};
+    const framework::Surface rows{picture_.ScanLine(0), picture_.Pitch(),
+                                  framework::PixelLayout::Bgr24, picture_.Width(),
+                                  picture_.Height()};
     face->Draw(rows, at.x - PictureOrigin.x, at.y - PictureOrigin.y, text, font_.Color);
   }
 
