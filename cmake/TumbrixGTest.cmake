@@ -83,3 +83,41 @@ function(tumbrix_add_gtests target)
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST ${discovery} ${arg_UNPARSED_ARGUMENTS}
                        PROPERTIES LABELS ${label} ${arg_PROPERTIES})
 endfunction()
+
+# Registers a program that opens windows on every window system this build
+# has, each test in a process of its own: the toolkit's offscreen platform, an
+# X server and a Wayland compositor (at scale 1 and 2) of the test's own on
+# Linux; Wine on a screen of its own for Windows; a page of its own in
+# headless Chromium for the web.
+function(tumbrix_add_window_tests target)
+  if(EMSCRIPTEN)
+    # tests/web/gui.mjs opens the page with the test's arguments, as an
+    # emulator would run it.
+    set_target_properties(${target} PROPERTIES SUFFIX ".html" CROSSCOMPILING_EMULATOR
+                          "${TUMBRIX_NODE};${PROJECT_SOURCE_DIR}/tests/web/gui.mjs")
+    target_link_options(${target} PRIVATE --shell-file ${PROJECT_SOURCE_DIR}/tests/web/gui_shell.html
+                        -sMINIFY_HTML=0 -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1)
+    tumbrix_add_gtests(${target} TEST_PREFIX "web.")
+  elseif(WIN32)
+    # Under Wine, on a virtual X screen of its own: see scripts/wine-run.sh. It
+    # opens windows as the program does, so it carries the program's manifest.
+    target_link_libraries(${target} PRIVATE tumbrix_manifest)
+    tumbrix_add_gtests(${target})
+  else()
+    tumbrix_add_gtests(${target} LABEL offscreen
+      TEST_PREFIX "offscreen."
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    # The tests are listed through the target's emulator, which is read when
+    # each listing is declared: set for these, then cleared.
+    set(gui ${PROJECT_SOURCE_DIR}/tests/gui)
+    set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR ${gui}/on_x11.sh)
+    tumbrix_add_gtests(${target} LABEL x11
+      TEST_PREFIX "x11."
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb")
+    foreach(scale 1 2)
+      set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR ${gui}/on_wayland.sh ${scale})
+      tumbrix_add_gtests(${target} LABEL wayland TEST_PREFIX "wayland.scale${scale}.")
+    endforeach()
+    set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR "")
+  endif()
+endfunction()

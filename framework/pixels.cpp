@@ -10,8 +10,6 @@
 
 namespace framework {
 
-namespace {
-
 // A 24-bit pixel's bytes (blue, green, red) are the first three of an xRGB32
 // pixel's on a little-endian machine, so converting only inserts a fourth
 // byte. Three words hold four pixels; SSSE3 expands sixteen pixels a step, at
@@ -36,6 +34,8 @@ void BgrToXrgbPortable(const std::uint8_t* src, std::uint32_t* dst, int count) {
 }
 
 #if defined(__x86_64__) || defined(__i386__)
+namespace {
+
 // Four pixels from the low twelve bytes of a register.
 __attribute__((target("ssse3"))) void StoreFour(std::uint32_t* dst, __m128i bytes) {
   const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
@@ -59,19 +59,22 @@ __attribute__((target("ssse3"))) void BgrToXrgbSsse3(const std::uint8_t* src, st
   BgrToXrgbPortable(src, dst, count - i);
 }
 
-void BgrToXrgb(const std::uint8_t* src, std::uint32_t* dst, int count) {
+}  // namespace
+
+bool BgrToXrgbFast(const std::uint8_t* src, std::uint32_t* dst, int count) {
   static const bool ssse3 = __builtin_cpu_supports("ssse3");
-  if (ssse3) {
-    BgrToXrgbSsse3(src, dst, count);
-  } else {
-    BgrToXrgbPortable(src, dst, count);
-  }
+  if (ssse3) BgrToXrgbSsse3(src, dst, count);
+  return ssse3;
 }
 #else
-void BgrToXrgb(const std::uint8_t* src, std::uint32_t* dst, int count) {
-  BgrToXrgbPortable(src, dst, count);
-}
+bool BgrToXrgbFast(const std::uint8_t*, std::uint32_t*, int) { return false; }
 #endif
+
+namespace {
+
+void BgrToXrgb(const std::uint8_t* src, std::uint32_t* dst, int count) {
+  if (!BgrToXrgbFast(src, dst, count)) BgrToXrgbPortable(src, dst, count);
+}
 
 }  // namespace
 

@@ -2,6 +2,8 @@
 // bitmap rows converted into the surface's layout, and plain fills.
 #pragma once
 
+#include <cstdint>
+
 #include "framework/graphics.h"
 #include "framework/surface.h"
 
@@ -18,5 +20,12 @@ void FillSurface(const Surface& surface, TColor color);
 
 // The surface's pixels as a 24-bit bitmap, as a snapshot of what is shown.
 TBitmap BitmapOf(const Surface& surface);
+
+// A row of 24-bit pixels as Xrgb32 words. CopyPixels takes the fast path where
+// the processor has it; tests hold each path against the other.
+void BgrToXrgbPortable(const std::uint8_t* src, std::uint32_t* dst, int count);
+// The SSSE3 path; false, having written nothing, where this processor or
+// build has none.
+bool BgrToXrgbFast(const std::uint8_t* src, std::uint32_t* dst, int count);
 
 }  // namespace framework

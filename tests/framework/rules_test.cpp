@@ -1,0 +1,120 @@
+// What only the fake window system can see of the framework's rules: what a
+// backend is given and asked for.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "framework/forms.h"
+#include "framework/test_probe.h"
+#include "tests/framework/fake_platform.h"
+
+namespace framework {
+namespace {
+
+using fake::FakeWindow;
+using fake::TheFake;
+
+TFormLayout Layout() {
+  TFormLayout layout;
+  layout.Name = "Rules";
+  layout.Caption = "Rules";
+  layout.ClientWidth = 120;
+  layout.ClientHeight = 60;
+  layout.Buttons = {{"A", "A", 0, 0, 75, 25, 1},
+                    {"B", "B", 0, 0, 75, 25, 0},
+                    {"C", "C", 0, 0, 75, 25, 1},
+                    {"D", "D", 0, 0, 75, 25, 0}};
+  return layout;
+}
+
+class Rules : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    Application->Icon.clear();
+    Application->Title.clear();
+    TheFake().faces = SystemFace::Substitute;
+  }
+  FakeWindow& WindowOf(const TForm&) { return *TheFake().Windows().back(); }
+};
+
+TEST_F(Rules, TheBackendIsGivenTheLayoutTheTabOrderAndTheIcon) {
+  Application->Icon = "icon-name";
+  TForm form(Application, Layout());
+  FakeWindow& window = WindowOf(form);
+  EXPECT_EQ(window.Layout().Caption, "Rules");
+  EXPECT_EQ(window.TabOrder(), (std::vector<std::size_t>{1, 3, 0, 2}));
+  EXPECT_EQ(window.Icon(), "icon-name");
+}
+
+TEST_F(Rules, WithoutOnExceptionTheExceptionGoesToAMessageBoxTitledForTheProgram) {
+  Application->Title = "Program";
+  TForm form(Application, Layout());
+  form.Buttons().front()->OnClick = [](TObject*) { throw std::runtime_error("it broke"); };
+  const std::size_t before = TheFake().Messages().size();
+  form.Buttons().front()->Click();
+  ASSERT_EQ(TheFake().Messages().size(), before + 1);
+  EXPECT_EQ(TheFake().Messages().back(), "Program: it broke");
+}
+
+// Text is drawn by the system where it has the face, or a substitute for a
+// face other than "Terminal"; by the framework's own face otherwise. Either
+// way the cell drawn, clipped, is what goes on the screen.
+TEST_F(Rules, TextGoesToTheFaceTheRuleChoosesAndItsCellToTheScreen) {
+  struct Case {
+    const char* what;
+    SystemFace system;
+    const char* font;
+    bool system_draws;
+  } const cases[] = {
+      {"exact Terminal", SystemFace::Exact, "Terminal", true},
+      {"substitute for Terminal", SystemFace::Substitute, "Terminal", false},
+      {"substitute for another", SystemFace::Substitute, "Arial", true},
+      {"no system text", SystemFace::None, "Arial", false},
+  };
+  for (const Case& c : cases) {
+    TheFake().faces = c.system;
+    TForm form(Application, Layout());
+    FakeWindow& window = WindowOf(form);
+    form.SetColor(clBlack);
+    form.Canvas()->Font.Name = c.font;
+    form.Canvas()->Font.Size = 6;
+    form.Canvas()->Font.Color = clWhite;
+    // Past the bottom right corner: 10 x 5 pixels of the cell are inside.
+    form.Canvas()->TextOut(110, 55, "Ptn");
+    // The fake system draws a solid cell; the bitmap face only its glyphs.
+    const TBitmap image = TestProbe::ClientImage(form);
+    int white = 0;
+    for (int y = 55; y < 60; ++y)
+      for (int x = 110; x < 120; ++x) white += image.Pixel(x, y) == clWhite;
+    EXPECT_EQ(white == 50, c.system_draws) << c.what << ": " << white << " white pixels";
+    const Rect put = window.LastPut();
+    EXPECT_EQ(put.left, 110) << c.what;
+    EXPECT_EQ(put.top, 55) << c.what;
+    EXPECT_EQ(put.width, 10) << c.what << ": clipped at the right edge";
+    EXPECT_EQ(put.height, 5) << c.what << ": clipped at the bottom";
+  }
+}
+
+TEST_F(Rules, SleepTellsTheObserverAndWaitsOnTheSystem) {
+  std::vector<unsigned> observed;
+  TestProbe::OnSleep([&](unsigned ms) { observed.push_back(ms); });
+  const unsigned long long before = TheFake().Slept();
+  Sleep(5);
+  Sleep(100);
+  TestProbe::OnSleep(nullptr);
+  EXPECT_EQ(observed, (std::vector<unsigned>{5, 100}));
+  EXPECT_EQ(TheFake().Slept() - before, 105u);
+}
+
+TEST_F(Rules, RunEndsWhenTheSystemAsksTheProgramToQuit) {
+  TheFake().quitRequested = true;
+  Application->Run();
+  EXPECT_TRUE(Application->Terminated());
+  TestProbe::ResetTerminated(*Application);
+}
+
+}  // namespace
+}  // namespace framework
