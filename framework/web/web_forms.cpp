@@ -22,6 +22,8 @@
 
 // The page's side, in web_window.js.
 extern "C" {
+// Gives the page the program's title and icon.
+void fw_web_name_page(const char* title, const char* icon);
 int fw_web_create_window(const char* caption, int width, int height, const char* icon);
 void fw_web_add_button(int window, int index, const char* caption, int left, int top, int width,
                        int height, const char* font);
@@ -60,7 +62,10 @@ class WebWindow final : public Window {
         height_(design.layout.ClientHeight),
         pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_)) {
     const std::string caption(design.layout.Caption);
+    const std::string title(design.title);
     const std::string icon(design.icon);
+    // The page is the program's window on the desktop: the tab shows who the program is.
+    fw_web_name_page(title.c_str(), icon.c_str());
     id_ = fw_web_create_window(caption.c_str(), width_, height_, icon.c_str());
     windows[id_] = this;
     // The buttons go into the page in tab order, which is the order Tab follows.

@@ -27,6 +27,28 @@ mergeInto(LibraryManager.library, {
     },
   },
 
+  // The page is the program's: the application's title becomes the page's,
+  // which is also how the page names the program once it has ended
+  // (shell.html), and its icon the tab's, from the file the program puts
+  // beside the page as NAME.png.
+  fw_web_name_page: function(title, icon) {
+    var titleText = UTF8ToString(title);
+    if (titleText) document.title = titleText;
+    var iconName = UTF8ToString(icon);
+    if (!iconName) return;
+    var link = document.querySelector('link[rel~="icon"]');
+    if (!link) {
+      link = document.createElement('link');
+      link.rel = 'icon';
+      document.head.appendChild(link);
+    }
+    // Set again, the same address would be fetched again.
+    if (link.getAttribute('href') !== iconName + '.png') {
+      link.type = 'image/png';
+      link.href = iconName + '.png';
+    }
+  },
+
   fw_web_create_window__deps: ['$FwWeb'],
   fw_web_create_window: function(caption, width, height, icon) {
     var id = FwWeb.nextId++;

@@ -82,6 +82,8 @@ async function ended(page) {
   expect((await page.$('.fw-window')) === null, 'the window is still in the page after the end');
   const text = await page.$eval('#fw-ended-text', (e) => e.textContent);
   expect(text === 'Tumbrix has ended.', `the page says "${text}"`);
+  const again = await page.$eval('#fw-restart', (e) => e.textContent);
+  expect(again === 'Start Tumbrix again', `the page offers "${again}"`);
 }
 
 // The picture area as the screen shows it, as a binary PPM of its logical
@@ -178,6 +180,27 @@ const cases = {
     const caption = await page.$eval('.fw-caption', (c) => c.textContent);
     expect(caption === 'Tumbrix - by the Tumbrix developers', `caption "${caption}"`);
     expect((await page.$eval('.fw-close', (c) => c.getAttribute('aria-label'))) === 'Close', 'the close box is named');
+  },
+
+  // The page is the program's: its title, and its icon in the tab and the
+  // title bar, the 32x32 picture the program puts beside the page.
+  async named(browser, url) {
+    const page = await open(browser, url);
+    const title = await page.title();
+    expect(title === 'Tumbrix', `the page's title is "${title}"`);
+    for (const [where, selector, attribute] of [
+      ['the tab', 'link[rel~="icon"]', 'href'],
+      ['the title bar', '.fw-icon', 'src'],
+    ]) {
+      const icon = await page.$eval(selector, async (e, attribute) => {
+        const image = new Image();
+        image.src = e[attribute];
+        const loaded = await image.decode().then(() => true, () => false);
+        return { name: e.getAttribute(attribute), loaded, width: image.naturalWidth, height: image.naturalHeight };
+      }, attribute);
+      expect(icon.name === 'tumbrix.png' && icon.loaded && icon.width === 32 && icon.height === 32,
+        `${where}'s icon is ${JSON.stringify(icon)}`);
+    }
   },
 
   // Start with the mouse: a frame mid-run, frame 511 at the end, the sheet,
