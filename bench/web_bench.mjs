@@ -34,14 +34,14 @@ try {
   chromium = await browser.version();
   const page = await browser.newPage();
   await page.goto(server.url);
-  await page.waitForSelector('.tumbrix-window:not([hidden])');
+  await page.waitForSelector('.fw-window:not([hidden])');
   const session = await page.createCDPSession();
   await session.send('Performance.enable');
   // Seconds the renderer's main thread spent on tasks so far.
   const busy = async () =>
     (await session.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
   const start = await page.evaluateHandle(() =>
-    [...document.querySelectorAll('.tumbrix-button')].find((b) => b.textContent === 'Start'));
+    [...document.querySelectorAll('.fw-button')].find((b) => b.textContent === 'Start'));
   await page.evaluate((b) => b.addEventListener('click', () => { window.benchClicked = performance.now(); }, true), start);
 
   for (let r = 0; r < reps; ++r) {
@@ -56,13 +56,13 @@ try {
     sleeps.push(bare);
 
     // A whole run: from the click to the loop going idle again.
-    const puts = await page.evaluate(() => Module.tumbrixPuts);
+    const puts = await page.evaluate(() => Module.fwPuts);
     before = await busy();
     await start.click();
-    await page.waitForFunction((n) => Module.tumbrixPuts >= n + 512 && Module.tumbrixIdleSince > window.benchClicked,
+    await page.waitForFunction((n) => Module.fwPuts >= n + 512 && Module.fwIdleSince > window.benchClicked,
       { polling: 50, timeout: 60000 }, puts);
     runBusy.push((await busy()) - before);
-    runs.push(await page.evaluate(() => Module.tumbrixIdleSince - window.benchClicked));
+    runs.push(await page.evaluate(() => Module.fwIdleSince - window.benchClicked));
   }
 } finally {
   await close();

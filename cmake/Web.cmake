@@ -12,7 +12,8 @@ target_link_options(tumbrix PRIVATE
   # main() returning (EXIT, the close box) is the program's end; the page says so.
   -sEXIT_RUNTIME=1)
 set_property(TARGET tumbrix APPEND PROPERTY LINK_DEPENDS "${PROJECT_SOURCE_DIR}/framework/web/shell.html")
-# The icon, as the window's title bar and the page's favicon ask for it.
+# The icon, as the window's title bar and the page's tab ask for it: NAME.png
+# beside the page, by the name app/entry.cpp gives the application's Icon.
 add_custom_command(TARGET tumbrix POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different
           "${PROJECT_SOURCE_DIR}/resources/icons/tumbrix-32.png" "${TUMBRIX_WEB_DIR}/tumbrix.png")

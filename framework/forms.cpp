@@ -147,8 +147,9 @@ TForm::TForm(TApplication* owner, const TFormLayout& layout)
     buttons_.push_back(std::unique_ptr<TButton>(new TButton(*this, layout_.Buttons[i], i)));
   const std::vector<std::size_t> tabOrder = ButtonsInTabOrder();
   const TApplication* application = Reporter();
+  const std::string title = application != nullptr ? application->Title : std::string();
   const std::string icon = application != nullptr ? application->Icon : std::string();
-  window_ = p.CreateWindow({layout_, tabOrder, icon, *events_});
+  window_ = p.CreateWindow({layout_, tabOrder, title, icon, *events_});
   FillSurface(window_->LockSurface(), color_);
 }
 

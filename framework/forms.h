@@ -164,9 +164,10 @@ class TApplication : public TObject {
   TApplication& operator=(const TApplication&) = delete;
 
   // Who the program is, as the window system shows it. Title heads the
-  // standard message box; Icon names the icon the program carries (a Windows
-  // ICON resource of that name, or the toolkit resources under /icons/NAME)
-  // and is given to every form created after it is set.
+  // standard message box and titles a web page; Icon names the icon the
+  // program carries (a Windows ICON resource of that name, the toolkit
+  // resources under /icons/NAME, or NAME.png beside a web page). Both are
+  // given to every form created after they are set.
   std::string Title;
   std::string Icon;
 

@@ -36,6 +36,9 @@ struct WindowDesign {
   const TFormLayout& layout;
   // Indices into layout.Buttons in tab order.
   const std::vector<std::size_t>& tabOrder;
+  // The program's title (TApplication::Title), which a web page takes as its
+  // own; empty for none.
+  std::string_view title;
   // The name of the program's icon (TApplication::Icon); empty for none.
   std::string_view icon;
   WindowEvents& events;

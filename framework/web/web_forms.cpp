@@ -22,24 +22,26 @@
 
 // The page's side, in web_window.js.
 extern "C" {
-int tumbrix_web_create_window(const char* caption, int width, int height, const char* icon);
-void tumbrix_web_add_button(int window, int index, const char* caption, int left, int top,
-                            int width, int height, const char* font);
-void tumbrix_web_destroy_window(int window);
-void tumbrix_web_show(int window, int visible);
-int tumbrix_web_visible(int window);
-void tumbrix_web_focus(int window, int button);
-int tumbrix_web_focused(int window, int button);
-void tumbrix_web_put(int window, const std::uint8_t* bits, int pitch, int left, int top, int width,
-                     int height);
-int tumbrix_web_caption_width(int window, int button);
-void tumbrix_web_post(int window, int what);
+// Gives the page the program's title and icon.
+void fw_web_name_page(const char* title, const char* icon);
+int fw_web_create_window(const char* caption, int width, int height, const char* icon);
+void fw_web_add_button(int window, int index, const char* caption, int left, int top, int width,
+                       int height, const char* font);
+void fw_web_destroy_window(int window);
+void fw_web_show(int window, int visible);
+int fw_web_visible(int window);
+void fw_web_focus(int window, int button);
+int fw_web_focused(int window, int button);
+void fw_web_put(int window, const std::uint8_t* bits, int pitch, int left, int top, int width,
+                int height);
+int fw_web_caption_width(int window, int button);
+void fw_web_post(int window, int what);
 // The next queued event as (window << 16 | (what + 1)); 0 when none.
-int tumbrix_web_next_event();
+int fw_web_next_event();
 // Suspends until an event is queued.
-void tumbrix_web_wait_event();
+void fw_web_wait_event();
 // A modal message in the page; suspends until it is dismissed.
-void tumbrix_web_message(const char* title, const char* text);
+void fw_web_message(const char* title, const char* text);
 }
 
 namespace framework::platform {
@@ -60,8 +62,11 @@ class WebWindow final : public Window {
         height_(design.layout.ClientHeight),
         pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_)) {
     const std::string caption(design.layout.Caption);
+    const std::string title(design.title);
     const std::string icon(design.icon);
-    id_ = tumbrix_web_create_window(caption.c_str(), width_, height_, icon.c_str());
+    // The page is the program's window on the desktop: the tab shows who the program is.
+    fw_web_name_page(title.c_str(), icon.c_str());
+    id_ = fw_web_create_window(caption.c_str(), width_, height_, icon.c_str());
     windows[id_] = this;
     // The buttons go into the page in tab order, which is the order Tab follows.
     // The layout's face where the system has it, else narrow faces of its kind.
@@ -70,14 +75,14 @@ class WebWindow final : public Window {
         "\", Tahoma, Arial, \"Liberation Sans\", \"DejaVu Sans Condensed\", sans-serif";
     for (std::size_t i : design.tabOrder) {
       const TButtonLayout& b = design.layout.Buttons[i];
-      tumbrix_web_add_button(id_, static_cast<int>(i), b.Caption.c_str(), b.Left, b.Top, b.Width,
-                             b.Height, font.c_str());
+      fw_web_add_button(id_, static_cast<int>(i), b.Caption.c_str(), b.Left, b.Top, b.Width,
+                        b.Height, font.c_str());
     }
   }
 
   ~WebWindow() override {
     windows.erase(id_);
-    tumbrix_web_destroy_window(id_);
+    fw_web_destroy_window(id_);
   }
 
   WebWindow(const WebWindow&) = delete;
@@ -86,14 +91,12 @@ class WebWindow final : public Window {
   WindowEvents& Events() { return events_; }
 
   void Show() override {
-    tumbrix_web_show(id_, 1);
+    fw_web_show(id_, 1);
     Repaint();
   }
-  void Hide() override { tumbrix_web_show(id_, 0); }
-  bool Visible() const override { return tumbrix_web_visible(id_) != 0; }
-  void FocusButton(std::size_t button) override {
-    tumbrix_web_focus(id_, static_cast<int>(button));
-  }
+  void Hide() override { fw_web_show(id_, 0); }
+  bool Visible() const override { return fw_web_visible(id_) != 0; }
+  void FocusButton(std::size_t button) override { fw_web_focus(id_, static_cast<int>(button)); }
 
   Surface LockSurface() override {
     return {reinterpret_cast<std::uint8_t*>(pixels_.data()), Pitch(), PixelLayout::Xrgb32, width_,
@@ -101,8 +104,8 @@ class WebWindow final : public Window {
   }
 
   void PutOnScreen(Rect r) override {
-    tumbrix_web_put(id_, reinterpret_cast<const std::uint8_t*>(pixels_.data()),
-                    static_cast<int>(Pitch()), r.left, r.top, r.width, r.height);
+    fw_web_put(id_, reinterpret_cast<const std::uint8_t*>(pixels_.data()),
+               static_cast<int>(Pitch()), r.left, r.top, r.width, r.height);
   }
 
   void Repaint() override { PutOnScreen({0, 0, width_, height_}); }
@@ -116,15 +119,15 @@ class WebWindow final : public Window {
   // The surface the page shows; the HTML buttons over it are not in it.
   TBitmap Snapshot() override { return BitmapOf(LockSurface()); }
 
-  void PostClick(std::size_t button) override { tumbrix_web_post(id_, static_cast<int>(button)); }
-  void PostCloseBox() override { tumbrix_web_post(id_, CloseBoxEvent); }
+  void PostClick(std::size_t button) override { fw_web_post(id_, static_cast<int>(button)); }
+  void PostCloseBox() override { fw_web_post(id_, CloseBoxEvent); }
 
   int CaptionTextWidth(std::size_t button) const override {
-    return tumbrix_web_caption_width(id_, static_cast<int>(button));
+    return fw_web_caption_width(id_, static_cast<int>(button));
   }
 
   bool ButtonFocused(std::size_t button) const override {
-    return tumbrix_web_focused(id_, static_cast<int>(button)) != 0;
+    return fw_web_focused(id_, static_cast<int>(button)) != 0;
   }
 
  private:
@@ -139,7 +142,7 @@ class WebWindow final : public Window {
 
 // Hands one queued event to its window; false when there was none.
 bool DeliverOne() {
-  const int event = tumbrix_web_next_event();
+  const int event = fw_web_next_event();
   if (event == 0) return false;
   const int window = event >> 16;
   const int what = (event & 0xffff) - 1;
@@ -175,14 +178,14 @@ class WebPlatform final : public Platform {
   }
 
   bool WaitEvents() override {
-    while (!DeliverOne()) tumbrix_web_wait_event();
+    while (!DeliverOne()) fw_web_wait_event();
     return true;
   }
 
   void Sleep(unsigned milliseconds) override { emscripten_sleep(milliseconds); }
 
   void ShowMessage(Window*, std::string_view title, std::string_view text) override {
-    tumbrix_web_message(std::string(title).c_str(), std::string(text).c_str());
+    fw_web_message(std::string(title).c_str(), std::string(text).c_str());
   }
 
  private:

@@ -1,83 +1,106 @@
 // The page's side of the web backend (web_forms.cpp): windows made of DOM
 // elements, the input queue, the picture put into a canvas, and the modal
 // message. Browser events never call into the program: they are queued, and
-// the program's loop takes them when it asks for events.
+// the program's loop takes them when it asks for events. The framework's
+// names, in the page and the program's imports, all begin with fw.
 
 mergeInto(LibraryManager.library, {
-  $TumbrixWeb__deps: ['$callUserCallback'],
-  $TumbrixWeb: {
+  $FwWeb__deps: ['$callUserCallback'],
+  $FwWeb: {
     windows: {},
     nextId: 1,
     queue: [],
     // The suspended WaitEvents, woken by the next queued event.
     waiting: null,
     post: function(id, what) {
-      TumbrixWeb.queue.push((id << 16) | (what + 1));
-      if (TumbrixWeb.waiting) {
-        var wake = TumbrixWeb.waiting;
-        TumbrixWeb.waiting = null;
+      FwWeb.queue.push((id << 16) | (what + 1));
+      if (FwWeb.waiting) {
+        var wake = FwWeb.waiting;
+        FwWeb.waiting = null;
         // The program resumes here and may end: the runtime takes its exit.
         callUserCallback(wake);
       }
     },
     // Where the windows go: the page's own place for them, or its body.
     host: function() {
-      return document.getElementById('tumbrix-desktop') || document.body;
+      return document.getElementById('fw-desktop') || document.body;
     },
   },
 
-  tumbrix_web_create_window__deps: ['$TumbrixWeb'],
-  tumbrix_web_create_window: function(caption, width, height, icon) {
-    var id = TumbrixWeb.nextId++;
+  // The page is the program's: the application's title becomes the page's,
+  // which is also how the page names the program once it has ended
+  // (shell.html), and its icon the tab's, from the file the program puts
+  // beside the page as NAME.png.
+  fw_web_name_page: function(title, icon) {
+    var titleText = UTF8ToString(title);
+    if (titleText) document.title = titleText;
+    var iconName = UTF8ToString(icon);
+    if (!iconName) return;
+    var link = document.querySelector('link[rel~="icon"]');
+    if (!link) {
+      link = document.createElement('link');
+      link.rel = 'icon';
+      document.head.appendChild(link);
+    }
+    // Set again, the same address would be fetched again.
+    if (link.getAttribute('href') !== iconName + '.png') {
+      link.type = 'image/png';
+      link.href = iconName + '.png';
+    }
+  },
+
+  fw_web_create_window__deps: ['$FwWeb'],
+  fw_web_create_window: function(caption, width, height, icon) {
+    var id = FwWeb.nextId++;
     var frame = document.createElement('div');
-    frame.className = 'tumbrix-window';
+    frame.className = 'fw-window';
     frame.hidden = true;
     frame.setAttribute('role', 'dialog');
     var title = document.createElement('div');
-    title.className = 'tumbrix-titlebar';
+    title.className = 'fw-titlebar';
     var iconName = UTF8ToString(icon);
     if (iconName) {
       var image = document.createElement('img');
-      image.className = 'tumbrix-icon';
+      image.className = 'fw-icon';
       image.src = iconName + '.png';
       image.alt = '';
       title.appendChild(image);
     }
     var text = document.createElement('span');
-    text.className = 'tumbrix-caption';
-    text.id = 'tumbrix-caption-' + id;
+    text.className = 'fw-caption';
+    text.id = 'fw-caption-' + id;
     text.textContent = UTF8ToString(caption);
     frame.setAttribute('aria-labelledby', text.id);
     title.appendChild(text);
     var close = document.createElement('button');
-    close.className = 'tumbrix-close';
+    close.className = 'fw-close';
     close.type = 'button';
     close.textContent = '\u00d7';
     close.setAttribute('aria-label', 'Close');
     // Only the client's buttons are in the tab chain, as on the desktop.
     close.tabIndex = -1;
-    close.addEventListener('click', function() { TumbrixWeb.post(id, -1); });
+    close.addEventListener('click', function() { FwWeb.post(id, -1); });
     title.appendChild(close);
     frame.appendChild(title);
 
     var client = document.createElement('div');
-    client.className = 'tumbrix-client';
+    client.className = 'fw-client';
     client.style.width = width + 'px';
     client.style.height = height + 'px';
     var canvas = document.createElement('canvas');
-    canvas.className = 'tumbrix-surface';
+    canvas.className = 'fw-surface';
     canvas.width = width;
     canvas.height = height;
     canvas.style.width = width + 'px';
     canvas.style.height = height + 'px';
     client.appendChild(canvas);
     frame.appendChild(client);
-    TumbrixWeb.host().appendChild(frame);
+    FwWeb.host().appendChild(frame);
 
     // Drawn only by putting pixels: a canvas in memory, not on the GPU, takes
     // them without an upload each time.
     var context = canvas.getContext('2d', {alpha: false, willReadFrequently: true});
-    TumbrixWeb.windows[id] = {
+    FwWeb.windows[id] = {
       frame: frame,
       client: client,
       context: context,
@@ -87,12 +110,12 @@ mergeInto(LibraryManager.library, {
     return id;
   },
 
-  tumbrix_web_add_button__deps: ['$TumbrixWeb'],
-  tumbrix_web_add_button: function(id, index, caption, left, top, width, height, font) {
-    var w = TumbrixWeb.windows[id];
+  fw_web_add_button__deps: ['$FwWeb'],
+  fw_web_add_button: function(id, index, caption, left, top, width, height, font) {
+    var w = FwWeb.windows[id];
     var button = document.createElement('button');
     button.type = 'button';
-    button.className = 'tumbrix-button';
+    button.className = 'fw-button';
     button.textContent = UTF8ToString(caption);
     button.style.left = left + 'px';
     button.style.top = top + 'px';
@@ -100,43 +123,43 @@ mergeInto(LibraryManager.library, {
     button.style.height = height + 'px';
     button.style.font = UTF8ToString(font);
     // Space and Enter press a focused button as a click does.
-    button.addEventListener('click', function() { TumbrixWeb.post(id, index); });
+    button.addEventListener('click', function() { FwWeb.post(id, index); });
     w.client.appendChild(button);
     w.buttons[index] = button;
   },
 
-  tumbrix_web_destroy_window__deps: ['$TumbrixWeb'],
-  tumbrix_web_destroy_window: function(id) {
-    var w = TumbrixWeb.windows[id];
+  fw_web_destroy_window__deps: ['$FwWeb'],
+  fw_web_destroy_window: function(id) {
+    var w = FwWeb.windows[id];
     if (!w) return;
     w.frame.remove();
-    delete TumbrixWeb.windows[id];
+    delete FwWeb.windows[id];
   },
 
-  tumbrix_web_show__deps: ['$TumbrixWeb'],
-  tumbrix_web_show: function(id, visible) {
-    TumbrixWeb.windows[id].frame.hidden = !visible;
+  fw_web_show__deps: ['$FwWeb'],
+  fw_web_show: function(id, visible) {
+    FwWeb.windows[id].frame.hidden = !visible;
   },
 
-  tumbrix_web_visible__deps: ['$TumbrixWeb'],
-  tumbrix_web_visible: function(id) {
-    return TumbrixWeb.windows[id].frame.hidden ? 0 : 1;
+  fw_web_visible__deps: ['$FwWeb'],
+  fw_web_visible: function(id) {
+    return FwWeb.windows[id].frame.hidden ? 0 : 1;
   },
 
-  tumbrix_web_focus__deps: ['$TumbrixWeb'],
-  tumbrix_web_focus: function(id, index) {
-    TumbrixWeb.windows[id].buttons[index].focus();
+  fw_web_focus__deps: ['$FwWeb'],
+  fw_web_focus: function(id, index) {
+    FwWeb.windows[id].buttons[index].focus();
   },
 
-  tumbrix_web_focused__deps: ['$TumbrixWeb'],
-  tumbrix_web_focused: function(id, index) {
-    return document.activeElement === TumbrixWeb.windows[id].buttons[index] ? 1 : 0;
+  fw_web_focused__deps: ['$FwWeb'],
+  fw_web_focused: function(id, index) {
+    return document.activeElement === FwWeb.windows[id].buttons[index] ? 1 : 0;
   },
 
   // The surface's 0xffRRGGBB words become the canvas's R, G, B, A bytes.
-  tumbrix_web_put__deps: ['$TumbrixWeb'],
-  tumbrix_web_put: function(id, bits, pitch, left, top, width, height) {
-    var w = TumbrixWeb.windows[id];
+  fw_web_put__deps: ['$FwWeb'],
+  fw_web_put: function(id, bits, pitch, left, top, width, height) {
+    var w = FwWeb.windows[id];
     if (!w || width <= 0 || height <= 0) return;
     // One image per size of rectangle, made when first needed: the picture's
     // every frame, a label's at a time.
@@ -158,44 +181,44 @@ mergeInto(LibraryManager.library, {
     }
     w.context.putImageData(image, left, top);
     // How many times the page was drawn: tests and benchmarks wait on it.
-    Module['tumbrixPuts'] = (Module['tumbrixPuts'] || 0) + 1;
+    Module['fwPuts'] = (Module['fwPuts'] || 0) + 1;
   },
 
-  tumbrix_web_caption_width__deps: ['$TumbrixWeb'],
-  tumbrix_web_caption_width: function(id, index) {
-    var button = TumbrixWeb.windows[id].buttons[index];
-    if (!TumbrixWeb.measure) TumbrixWeb.measure = document.createElement('canvas').getContext('2d');
-    TumbrixWeb.measure.font = getComputedStyle(button).font;
-    return Math.ceil(TumbrixWeb.measure.measureText(button.textContent).width);
+  fw_web_caption_width__deps: ['$FwWeb'],
+  fw_web_caption_width: function(id, index) {
+    var button = FwWeb.windows[id].buttons[index];
+    if (!FwWeb.measure) FwWeb.measure = document.createElement('canvas').getContext('2d');
+    FwWeb.measure.font = getComputedStyle(button).font;
+    return Math.ceil(FwWeb.measure.measureText(button.textContent).width);
   },
 
-  tumbrix_web_post__deps: ['$TumbrixWeb'],
-  tumbrix_web_post: function(id, what) { TumbrixWeb.post(id, what); },
+  fw_web_post__deps: ['$FwWeb'],
+  fw_web_post: function(id, what) { FwWeb.post(id, what); },
 
-  tumbrix_web_next_event__deps: ['$TumbrixWeb'],
-  tumbrix_web_next_event: function() {
-    return TumbrixWeb.queue.length ? TumbrixWeb.queue.shift() : 0;
+  fw_web_next_event__deps: ['$FwWeb'],
+  fw_web_next_event: function() {
+    return FwWeb.queue.length ? FwWeb.queue.shift() : 0;
   },
 
-  tumbrix_web_wait_event__deps: ['$TumbrixWeb'],
+  fw_web_wait_event__deps: ['$FwWeb'],
   // Called only with the queue empty. Asyncify calls it again, with the
   // event queued, when the program resumes: it must go the same way then.
-  tumbrix_web_wait_event: function() {
+  fw_web_wait_event: function() {
     // When the loop last went idle: benchmarks time a run's end by it.
-    if (Asyncify.state === Asyncify.State.Normal) Module['tumbrixIdleSince'] = performance.now();
-    return Asyncify.handleSleep(function(wakeUp) { TumbrixWeb.waiting = wakeUp; });
+    if (Asyncify.state === Asyncify.State.Normal) Module['fwIdleSince'] = performance.now();
+    return Asyncify.handleSleep(function(wakeUp) { FwWeb.waiting = wakeUp; });
   },
 
-  tumbrix_web_message__deps: ['$TumbrixWeb'],
-  tumbrix_web_message: function(title, text) {
+  fw_web_message__deps: ['$FwWeb'],
+  fw_web_message: function(title, text) {
     var titleText = UTF8ToString(title);
     var messageText = UTF8ToString(text);
     return Asyncify.handleSleep(function(wakeUp) {
       var dialog = document.createElement('dialog');
-      dialog.className = 'tumbrix-message';
+      dialog.className = 'fw-message';
       dialog.setAttribute('role', 'alertdialog');
       var heading = document.createElement('div');
-      heading.className = 'tumbrix-titlebar';
+      heading.className = 'fw-titlebar';
       heading.textContent = titleText;
       var body = document.createElement('p');
       body.textContent = messageText;

@@ -41,15 +41,15 @@ async function open(browser, url, scale = 1) {
   page.errors = [];
   page.on('pageerror', (e) => page.errors.push(e.stack || String(e)));
   await page.goto(url);
-  await page.waitForSelector('.tumbrix-window:not([hidden])', { timeout: Timeout });
+  await page.waitForSelector('.fw-window:not([hidden])', { timeout: Timeout });
   page.scale = scale;
   return page;
 }
 
-const puts = (page) => page.evaluate(() => Module.tumbrixPuts || 0);
+const puts = (page) => page.evaluate(() => Module.fwPuts || 0);
 
 async function waitForPuts(page, count) {
-  await page.waitForFunction((n) => (Module.tumbrixPuts || 0) >= n, { timeout: Timeout, polling: 20 }, count);
+  await page.waitForFunction((n) => (Module.fwPuts || 0) >= n, { timeout: Timeout, polling: 20 }, count);
 }
 
 // Until nothing has been drawn for a while: a pause, or the end of a run.
@@ -70,7 +70,7 @@ async function waitForStill(page, quietMs = 400) {
 }
 
 async function button(page, caption) {
-  const handles = await page.$$('.tumbrix-button');
+  const handles = await page.$$('.fw-button');
   for (const h of handles) {
     if ((await h.evaluate((b) => b.textContent)) === caption) return h;
   }
@@ -78,16 +78,18 @@ async function button(page, caption) {
 }
 
 async function ended(page) {
-  await page.waitForSelector('#tumbrix-ended:not([hidden])', { timeout: Timeout });
-  expect((await page.$('.tumbrix-window')) === null, 'the window is still in the page after the end');
-  const text = await page.$eval('#tumbrix-ended-text', (e) => e.textContent);
+  await page.waitForSelector('#fw-ended:not([hidden])', { timeout: Timeout });
+  expect((await page.$('.fw-window')) === null, 'the window is still in the page after the end');
+  const text = await page.$eval('#fw-ended-text', (e) => e.textContent);
   expect(text === 'Tumbrix has ended.', `the page says "${text}"`);
+  const again = await page.$eval('#fw-restart', (e) => e.textContent);
+  expect(again === 'Start Tumbrix again', `the page offers "${again}"`);
 }
 
 // The picture area as the screen shows it, as a binary PPM of its logical
 // pixels. On a denser screen each logical pixel must be a solid block.
 async function picture(page) {
-  const box = await page.$eval('.tumbrix-surface', (c) => {
+  const box = await page.$eval('.fw-surface', (c) => {
     const r = c.getBoundingClientRect();
     return { x: r.left, y: r.top };
   });
@@ -163,7 +165,7 @@ const cases = {
   async opens(browser, url) {
     const page = await open(browser, url);
     await expectPicture(page, 'blank');
-    const buttons = await page.$$eval('.tumbrix-button', (bs) =>
+    const buttons = await page.$$eval('.fw-button', (bs) =>
       bs.map((b) => ({ name: b.textContent, left: b.offsetLeft, top: b.offsetTop, w: b.offsetWidth, h: b.offsetHeight })));
     expect(JSON.stringify(buttons.map((b) => b.name)) === '["Start","EXIT","Step","Show Pattern"]',
       `tab order ${buttons.map((b) => b.name)}`);
@@ -173,11 +175,32 @@ const cases = {
         `${b.name} at ${b.left},${b.top} ${b.w}x${b.h}`);
     }
     expect((await focusedCaption(page)) === 'Start', 'Start has the focus');
-    const client = await page.$eval('.tumbrix-client', (c) => [c.offsetWidth, c.offsetHeight]);
+    const client = await page.$eval('.fw-client', (c) => [c.offsetWidth, c.offsetHeight]);
     expect(client[0] === 421 && client[1] === 159, `client area ${client}`);
-    const caption = await page.$eval('.tumbrix-caption', (c) => c.textContent);
+    const caption = await page.$eval('.fw-caption', (c) => c.textContent);
     expect(caption === 'Tumbrix - by the Tumbrix developers', `caption "${caption}"`);
-    expect((await page.$eval('.tumbrix-close', (c) => c.getAttribute('aria-label'))) === 'Close', 'the close box is named');
+    expect((await page.$eval('.fw-close', (c) => c.getAttribute('aria-label'))) === 'Close', 'the close box is named');
+  },
+
+  // The page is the program's: its title, and its icon in the tab and the
+  // title bar, the 32x32 picture the program puts beside the page.
+  async named(browser, url) {
+    const page = await open(browser, url);
+    const title = await page.title();
+    expect(title === 'Tumbrix', `the page's title is "${title}"`);
+    for (const [where, selector, attribute] of [
+      ['the tab', 'link[rel~="icon"]', 'href'],
+      ['the title bar', '.fw-icon', 'src'],
+    ]) {
+      const icon = await page.$eval(selector, async (e, attribute) => {
+        const image = new Image();
+        image.src = e[attribute];
+        const loaded = await image.decode().then(() => true, () => false);
+        return { name: e.getAttribute(attribute), loaded, width: image.naturalWidth, height: image.naturalHeight };
+      }, attribute);
+      expect(icon.name === 'tumbrix.png' && icon.loaded && icon.width === 32 && icon.height === 32,
+        `${where}'s icon is ${JSON.stringify(icon)}`);
+    }
   },
 
   // Start with the mouse: a frame mid-run, frame 511 at the end, the sheet,
@@ -199,8 +222,8 @@ const cases = {
     await expectPicture(page, 'sheet', '511');
     await (await button(page, 'EXIT')).click();
     await ended(page);
-    await page.click('#tumbrix-restart');
-    await page.waitForSelector('.tumbrix-window:not([hidden])', { timeout: Timeout });
+    await page.click('#fw-restart');
+    await page.waitForSelector('.fw-window:not([hidden])', { timeout: Timeout });
     await expectPicture(page, 'blank');
   },
 
@@ -260,7 +283,7 @@ const cases = {
     const before = await puts(page);
     await (await button(page, 'Start')).click();
     await waitForPuts(page, before + 50);
-    await page.click('.tumbrix-close');
+    await page.click('.fw-close');
     await ended(page);
   },
 

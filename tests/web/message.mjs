@@ -19,10 +19,10 @@ try {
   page.on('console', (m) => output.push(m.text()));
   page.on('pageerror', (e) => failures.push(`error in the page: ${e.stack || e}`));
   await page.goto(`${server.url}${pageName}`);
-  await page.waitForSelector('dialog.tumbrix-message[open]', { timeout: 30000 });
-  const shown = await page.$eval('dialog.tumbrix-message', (d) => ({
+  await page.waitForSelector('dialog.fw-message[open]', { timeout: 30000 });
+  const shown = await page.$eval('dialog.fw-message', (d) => ({
     modal: d.matches(':modal'),
-    title: d.querySelector('.tumbrix-titlebar').textContent,
+    title: d.querySelector('.fw-titlebar').textContent,
     text: d.querySelector('p').textContent,
     focused: document.activeElement && document.activeElement.textContent,
   }));
@@ -36,7 +36,7 @@ try {
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => window.tumbrixExitStatus !== undefined, { timeout: 30000 });
   expect(output.includes('dismissed'), `the program did not go on after OK: ${output.join(' | ')}`);
-  expect((await page.$('dialog.tumbrix-message')) === null, 'the message is still in the page');
+  expect((await page.$('dialog.fw-message')) === null, 'the message is still in the page');
   expect((await page.evaluate(() => window.tumbrixExitStatus)) === 0, 'exit status');
 } catch (e) {
   failures.push(e.stack || String(e));
