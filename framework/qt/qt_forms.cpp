@@ -3,10 +3,6 @@
 // paint handling survives the window being covered; on X that surface is
 // shared with the server (x11_shared_surface.h).
 #include <errno.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-#include <xcb/xcb.h>
 
 #include <QAction>
 #include <QApplication>
@@ -25,7 +21,6 @@
 #include <QWidget>
 #include <QWindow>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -33,6 +28,7 @@
 #include <vector>
 
 #include "framework/platform.h"
+#include "framework/qt/qt_platform_choice.h"
 #include "framework/qt/x11_shared_surface.h"
 
 namespace framework::platform {
@@ -70,103 +66,6 @@ QIcon LoadIcon(std::string_view name) {
   const QDir folder(":/icons/" + ToQString(name));
   for (const QString& file : folder.entryList(QDir::Files)) icon.addFile(folder.filePath(file));
   return icon;
-}
-
-// ---------------------------------------------------------------- the display
-
-std::string Env(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? value : "";
-}
-
-// The platforms the toolkit will try, in its order: QT_QPA_PLATFORM's list,
-// else the session's kind, else the compositor when only it is named, else X.
-std::vector<std::string> ToolkitPlatforms() {
-  std::string names = Env("QT_QPA_PLATFORM");
-  if (names.empty()) {
-    names = "xcb";
-    const std::string desktops = Env("XDG_CURRENT_DESKTOP") + ":" + Env("XDG_SESSION_DESKTOP");
-    const bool gnome = QByteArray::fromStdString(desktops).toLower().contains("gnome");
-    if (Env("XDG_SESSION_TYPE") == "wayland" && !gnome) names = "wayland";
-    if (Env("DISPLAY").empty() && !Env("WAYLAND_DISPLAY").empty()) names = "wayland";
-  }
-  std::vector<std::string> platforms;
-  std::size_t start = 0;
-  while (start <= names.size()) {
-    const std::size_t end = std::min(names.find(';', start), names.size());
-    const std::string entry = names.substr(start, end - start);
-    platforms.push_back(entry.substr(0, entry.find(':')));  // without its options
-    start = end + 1;
-  }
-  return platforms;
-}
-
-// "" when the X server DISPLAY names answers, else what is wrong.
-std::string XDisplayMissing() {
-  const std::string display = Env("DISPLAY");
-  if (display.empty()) return "DISPLAY is not set";
-  xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
-  const bool answers = xcb_connection_has_error(c) == 0;
-  xcb_disconnect(c);
-  return answers ? "" : "DISPLAY=" + display + " does not answer";
-}
-
-// "" when the Wayland compositor WAYLAND_DISPLAY names answers, else what is wrong.
-std::string WaylandDisplayMissing() {
-  const std::string display = Env("WAYLAND_DISPLAY");
-  std::string path = display.empty() ? "wayland-0" : display;
-  if (path.front() != '/') {
-    const std::string runtime = Env("XDG_RUNTIME_DIR");
-    path = runtime.empty() ? "" : runtime + "/" + path;
-  }
-  bool answers = false;
-  sockaddr_un address{};
-  if (!path.empty() && path.size() < sizeof address.sun_path) {
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), path.size());
-    const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    answers = s >= 0 && connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    if (s >= 0) close(s);
-  }
-  if (answers) return "";
-  return display.empty() ? "WAYLAND_DISPLAY is not set"
-                         : "WAYLAND_DISPLAY=" + display + " does not answer";
-}
-
-// "" when one of the platforms the toolkit will try has its display, else
-// what each of them is missing. Platforms without a screen need nothing.
-std::string DisplayMissing() {
-  std::string missing;
-  const auto add = [&missing](const std::string& why) {
-    if (missing.find(why) == std::string::npos) missing += (missing.empty() ? "" : ", and ") + why;
-  };
-  bool wayland = false;
-  for (const std::string& platform : ToolkitPlatforms()) {
-    std::string why;
-    if (platform == "xcb") {
-      why = XDisplayMissing();
-    } else if (platform.rfind("wayland", 0) == 0) {
-      why = WaylandDisplayMissing();
-      wayland = true;
-    }
-    if (why.empty()) return "";
-    add(why);
-  }
-  // Left to choose, the toolkit takes the compositor on a Wayland desktop:
-  // the user may have meant that one.
-  if (!wayland && Env("QT_QPA_PLATFORM").empty()) {
-    if (const std::string why = WaylandDisplayMissing(); !why.empty()) add(why);
-  }
-  return "no display to open the window on: " + missing;
-}
-
-QtMessageHandler previousHandler = nullptr;
-
-// Active while the toolkit connects: the platform plugin's complaints are
-// held back, as the display was checked before. A fatal one still goes out.
-void QuietWhileConnecting(QtMsgType type, const QMessageLogContext& context,
-                          const QString& message) {
-  if (type == QtFatalMsg && previousHandler != nullptr) previousHandler(type, context, message);
 }
 
 // ---------------------------------------------------------------- a window
@@ -620,11 +519,20 @@ class QtWindow final : public Window {
 
 // ---------------------------------------------------------------- the platform
 
+QtMessageHandler previousHandler = nullptr;
+
+// Active while the toolkit connects: the platform plugin's complaints are
+// held back, as the display was checked before. A fatal one still goes out.
+void QuietWhileConnecting(QtMsgType type, const QMessageLogContext& context,
+                          const QString& message) {
+  if (type == QtFatalMsg && previousHandler != nullptr) previousHandler(type, context, message);
+}
+
 class QtPlatform final : public Platform {
  public:
   std::string OpenDisplay() override {
     if (app_) return "";
-    if (std::string missing = DisplayMissing(); !missing.empty()) return missing;
+    if (std::string missing = ToolkitDisplayMissing(); !missing.empty()) return missing;
     // Whole-number scale factors keep every lamp the same size on screen.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::Round);
