@@ -1,14 +1,10 @@
 // The framework's primitives on Qt 6 Widgets. A window draws from a retained
 // client surface that every repaint shows, so what the program drew outside
 // paint handling survives the window being covered; on X that surface is
-// shared with the server (x11_shared_surface.h).
+// shared with the server (x11_shared_surface.h), on Wayland the window draws
+// its own title bar (qt_title_bar.h).
 #include <errno.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-#include <xcb/xcb.h>
 
-#include <QAction>
 #include <QApplication>
 #include <QBackingStore>
 #include <QCloseEvent>
@@ -17,23 +13,21 @@
 #include <QFontMetrics>
 #include <QIcon>
 #include <QImage>
-#include <QMenu>
 #include <QMessageBox>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QWidget>
 #include <QWindow>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "framework/pixels.h"
 #include "framework/platform.h"
+#include "framework/qt/qt_platform_choice.h"
+#include "framework/qt/qt_title_bar.h"
 #include "framework/qt/x11_shared_surface.h"
 
 namespace framework::platform {
@@ -73,361 +67,88 @@ QIcon LoadIcon(std::string_view name) {
   return icon;
 }
 
-// ---------------------------------------------------------------- the display
-
-std::string Env(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? value : "";
-}
-
-// The platforms the toolkit will try, in its order: QT_QPA_PLATFORM's list,
-// else the session's kind, else the compositor when only it is named, else X.
-std::vector<std::string> ToolkitPlatforms() {
-  std::string names = Env("QT_QPA_PLATFORM");
-  if (names.empty()) {
-    names = "xcb";
-    const std::string desktops = Env("XDG_CURRENT_DESKTOP") + ":" + Env("XDG_SESSION_DESKTOP");
-    const bool gnome = QByteArray::fromStdString(desktops).toLower().contains("gnome");
-    if (Env("XDG_SESSION_TYPE") == "wayland" && !gnome) names = "wayland";
-    if (Env("DISPLAY").empty() && !Env("WAYLAND_DISPLAY").empty()) names = "wayland";
-  }
-  std::vector<std::string> platforms;
-  std::size_t start = 0;
-  while (start <= names.size()) {
-    const std::size_t end = std::min(names.find(';', start), names.size());
-    const std::string entry = names.substr(start, end - start);
-    platforms.push_back(entry.substr(0, entry.find(':')));  // without its options
-    start = end + 1;
-  }
-  return platforms;
-}
-
-// "" when the X server DISPLAY names answers, else what is wrong.
-std::string XDisplayMissing() {
-  const std::string display = Env("DISPLAY");
-  if (display.empty()) return "DISPLAY is not set";
-  xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
-  const bool answers = xcb_connection_has_error(c) == 0;
-  xcb_disconnect(c);
-  return answers ? "" : "DISPLAY=" + display + " does not answer";
-}
-
-// "" when the Wayland compositor WAYLAND_DISPLAY names answers, else what is wrong.
-std::string WaylandDisplayMissing() {
-  const std::string display = Env("WAYLAND_DISPLAY");
-  std::string path = display.empty() ? "wayland-0" : display;
-  if (path.front() != '/') {
-    const std::string runtime = Env("XDG_RUNTIME_DIR");
-    path = runtime.empty() ? "" : runtime + "/" + path;
-  }
-  bool answers = false;
-  sockaddr_un address{};
-  if (!path.empty() && path.size() < sizeof address.sun_path) {
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), path.size());
-    const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    answers = s >= 0 && connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    if (s >= 0) close(s);
-  }
-  if (answers) return "";
-  return display.empty() ? "WAYLAND_DISPLAY is not set"
-                         : "WAYLAND_DISPLAY=" + display + " does not answer";
-}
-
-// "" when one of the platforms the toolkit will try has its display, else
-// what each of them is missing. Platforms without a screen need nothing.
-std::string DisplayMissing() {
-  std::string missing;
-  const auto add = [&missing](const std::string& why) {
-    if (missing.find(why) == std::string::npos) missing += (missing.empty() ? "" : ", and ") + why;
-  };
-  bool wayland = false;
-  for (const std::string& platform : ToolkitPlatforms()) {
-    std::string why;
-    if (platform == "xcb") {
-      why = XDisplayMissing();
-    } else if (platform.rfind("wayland", 0) == 0) {
-      why = WaylandDisplayMissing();
-      wayland = true;
-    }
-    if (why.empty()) return "";
-    add(why);
-  }
-  // Left to choose, the toolkit takes the compositor on a Wayland desktop:
-  // the user may have meant that one.
-  if (!wayland && Env("QT_QPA_PLATFORM").empty()) {
-    if (const std::string why = WaylandDisplayMissing(); !why.empty()) add(why);
-  }
-  return "no display to open the window on: " + missing;
-}
-
-QtMessageHandler previousHandler = nullptr;
-
-// Active while the toolkit connects: the platform plugin's complaints are
-// held back, as the display was checked before. A fatal one still goes out.
-void QuietWhileConnecting(QtMsgType type, const QMessageLogContext& context,
-                          const QString& message) {
-  if (type == QtFatalMsg && previousHandler != nullptr) previousHandler(type, context, message);
-}
-
 // ---------------------------------------------------------------- a window
 
 constexpr int kCaptionMargin = 8;
 
-// The title bar and border a window draws itself where the window system
-// leaves them to the program. Qt 6.4 draws its own on Wayland, and that one
-// always offers minimize and maximize: maximizing a fixed-size window there is
-// a protocol error that ends the program on weston. Ours offers what the
-// layout does: the system menu (the icon) and the close box.
-class TitleBar {
+// The client area, shown from the window's surface; its coordinates are the
+// surface's. Where the window draws its own title bar, the bar puts the area
+// in its place and lies beneath it (qt_title_bar.h).
+class ClientArea final : public QWidget {
  public:
-  static constexpr int kBorder = 1;
-
-  TitleBar(QString title, QIcon icon)
-      : title_(std::move(title)),
-        icon_(std::move(icon)),
-        font_(QFontDatabase::systemFont(QFontDatabase::TitleFont)) {
-    font_.setBold(true);
-    height_ = std::max(kIconSize + 6, QFontMetrics(font_).height() + 8);
-  }
-
-  // Where the client area starts in the window.
-  QPoint ClientOrigin() const { return {kBorder, kBorder + height_}; }
-  QSize WindowSize(QSize client) const {
-    return client + QSize(2 * kBorder, 2 * kBorder + height_);
-  }
-
-  QRect Bar(int windowWidth) const {
-    return {kBorder, kBorder, windowWidth - 2 * kBorder, height_};
-  }
-  QRect Icon() const {
-    return {kBorder + 4, kBorder + (height_ - kIconSize) / 2, kIconSize, kIconSize};
-  }
-  QRect CloseBox(int windowWidth) const {
-    const int side = height_ - 4;
-    return {windowWidth - kBorder - 2 - side, kBorder + 2, side, side};
-  }
-
-  void Paint(QPainter& painter, QSize window, const QPalette& palette, bool active, bool closeHot,
-             bool closeDown) const {
-    const QColor bar = active ? palette.color(QPalette::Active, QPalette::Highlight)
-                              : palette.color(QPalette::Inactive, QPalette::Window).darker(115);
-    const QColor text = active ? palette.color(QPalette::Active, QPalette::HighlightedText)
-                               : palette.color(QPalette::Disabled, QPalette::WindowText);
-    painter.save();
-    painter.setPen(Qt::NoPen);
-    // The border in the title bar's colour, as one frame around the client area.
-    painter.fillRect(QRect(QPoint(), window), active ? bar.darker(130) : bar);
-    const QRect barRect = Bar(window.width());
-    painter.fillRect(barRect, bar);
-    icon_.paint(&painter, Icon());
-
-    const QRect close = CloseBox(window.width());
-    QColor cross = text;
-    if (closeHot || closeDown) {
-      painter.fillRect(close, closeDown ? QColor(0x94, 0x1e, 0x12) : QColor(0xc4, 0x2b, 0x1c));
-      cross = Qt::white;
-    }
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setPen(QPen(cross, 1.5));
-    const QRectF x = QRectF(close).adjusted(close.width() * 0.3, close.height() * 0.3,
-                                            -close.width() * 0.3, -close.height() * 0.3);
-    painter.drawLine(x.topLeft(), x.bottomRight());
-    painter.drawLine(x.topRight(), x.bottomLeft());
-    painter.setRenderHint(QPainter::Antialiasing, false);
-
-    painter.setFont(font_);
-    painter.setPen(text);
-    const QRect textRect(Icon().right() + 6, barRect.top(), close.left() - Icon().right() - 10,
-                         barRect.height());
-    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
-                     QFontMetrics(font_).elidedText(title_, Qt::ElideRight, textRect.width()));
-    painter.restore();
-  }
-
- private:
-  static constexpr int kIconSize = 16;
-
-  QString title_;
-  QIcon icon_;
-  QFont font_;
-  int height_ = 0;
-};
-
-class FormWidget final : public QWidget {
- public:
-  FormWidget(const QImage& surface, WindowEvents& events) : surface_(surface), events_(events) {}
-
-  // Has the window draw its own title bar and border around the client area.
-  void DrawOwnTitleBar(const QString& title, const QIcon& icon) {
-    titleBar_.emplace(title, icon);
-    setMouseTracking(true);
-    // The system menu, also where the window system would have had it.
-    auto* close = new QAction(QStringLiteral("&Close"), this);
-    close->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
-    close->setShortcutContext(Qt::WindowShortcut);
-    QObject::connect(close, &QAction::triggered, this, [this] { events_.CloseBoxPressed(); });
-    addAction(close);
-    systemMenu_.addAction(close);
-  }
-
-  QPoint ClientOrigin() const { return titleBar_ ? titleBar_->ClientOrigin() : QPoint(); }
-  QSize WindowSize(QSize client) const {
-    return titleBar_ ? titleBar_->WindowSize(client) : client;
+  ClientArea(const QImage& surface, QWidget& window) : QWidget(&window), surface_(surface) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    resize(surface.size());
   }
 
  protected:
-  void showEvent(QShowEvent* event) override {
-    if (titleBar_ && windowHandle() != nullptr && !watchingStates_) {
-      windowHandle()->installEventFilter(this);
-      watchingStates_ = true;
-    }
-    QWidget::showEvent(event);
-  }
-
-  // The compositor may still maximize the window (weston does on its own
-  // key), and it then requires the window to take the size it names: one more
-  // picture at the fixed size is a protocol error that ends the program, and
-  // asking to be put back is not answered until a picture at that size came.
-  // The window declines by leaving the screen and coming back as it was; the
-  // compositor places it afresh. Full screen keeps the size: the compositor
-  // centres the window.
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::WindowStateChange && watched == windowHandle() &&
-        windowHandle()->windowStates().testFlag(Qt::WindowMaximized)) {
-      QWidget* focus = focusWidget();
-      hide();
-      windowHandle()->setWindowStates(windowHandle()->windowStates() & ~Qt::WindowMaximized);
-      show();
-      if (focus != nullptr) focus->setFocus(Qt::OtherFocusReason);
-    }
-    return QWidget::eventFilter(watched, event);
-  }
-
   void paintEvent(QPaintEvent* event) override {
     QPainter painter(this);
-    const QRect client(ClientOrigin(), surface_.size());
-    if (titleBar_ && !client.contains(event->rect())) {
-      titleBar_->Paint(painter, size(), palette(), isActiveWindow(), closeHot_, closeDown_);
-    }
     // On a scaled screen the lamps stay crisp: nearest-neighbour sampling.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    const QRect dirty = event->rect() & client;
-    if (!dirty.isEmpty()) painter.drawImage(dirty, surface_, dirty.translated(-client.topLeft()));
+    const QRect dirty = event->rect() & surface_.rect();
+    if (!dirty.isEmpty()) painter.drawImage(dirty, surface_, dirty);
   }
 
+ private:
+  const QImage& surface_;
+};
+
+class FormWindow final : public QWidget {
+ public:
+  explicit FormWindow(WindowEvents& events) : events_(events) {}
+
+ protected:
   void closeEvent(QCloseEvent* event) override {
     // The window stays up until the message loop sees the terminate request.
     event->ignore();
     events_.CloseBoxPressed();
   }
 
-  void changeEvent(QEvent* event) override {
-    if (titleBar_ && event->type() == QEvent::ActivationChange) update(titleBar_->Bar(width()));
-    QWidget::changeEvent(event);
-  }
-
-  void mousePressEvent(QMouseEvent* event) override {
-    if (!titleBar_ || event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
-    const QPoint at = event->position().toPoint();
-    if (titleBar_->CloseBox(width()).contains(at)) {
-      SetCloseBox(true, true);
-    } else if (titleBar_->Icon().contains(at)) {
-      systemMenu_.popup(mapToGlobal(titleBar_->Icon().bottomLeft() + QPoint(0, 1)));
-    } else if (at.y() < ClientOrigin().y() && windowHandle() != nullptr) {
-      // The window system moves the window while the button is held.
-      windowHandle()->startSystemMove();
-    }
-  }
-
-  void mouseReleaseEvent(QMouseEvent* event) override {
-    if (!titleBar_ || event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
-    const bool closing =
-        closeDown_ && titleBar_->CloseBox(width()).contains(event->position().toPoint());
-    SetCloseBox(closeHot_, false);
-    if (closing) events_.CloseBoxPressed();
-  }
-
-  void mouseDoubleClickEvent(QMouseEvent* event) override {
-    // As on Windows: a double click on the icon closes; on the rest of the
-    // title bar it would maximize, which a fixed-size window does not.
-    if (titleBar_ && event->button() == Qt::LeftButton &&
-        titleBar_->Icon().contains(event->position().toPoint())) {
-      systemMenu_.hide();
-      events_.CloseBoxPressed();
-    }
-  }
-
-  void mouseMoveEvent(QMouseEvent* event) override {
-    if (titleBar_) {
-      SetCloseBox(titleBar_->CloseBox(width()).contains(event->position().toPoint()), closeDown_);
-    }
-    QWidget::mouseMoveEvent(event);
-  }
-
-  void leaveEvent(QEvent* event) override {
-    if (titleBar_) SetCloseBox(false, closeDown_);
-    QWidget::leaveEvent(event);
-  }
-
-  void contextMenuEvent(QContextMenuEvent* event) override {
-    if (titleBar_ && event->pos().y() < ClientOrigin().y()) systemMenu_.popup(event->globalPos());
-  }
-
  private:
-  void SetCloseBox(bool hot, bool down) {
-    if (hot == closeHot_ && down == closeDown_) return;
-    closeHot_ = hot;
-    closeDown_ = down;
-    update(titleBar_->CloseBox(width()));
-  }
-
-  const QImage& surface_;
   WindowEvents& events_;
-  std::optional<TitleBar> titleBar_;
-  QMenu systemMenu_;
-  bool closeHot_ = false;   // the pointer is over the close box
-  bool closeDown_ = false;  // the close box is pressed
-  bool watchingStates_ = false;
 };
 
 class QtWindow final : public Window {
  public:
   explicit QtWindow(const WindowDesign& design)
       : surface_(design.layout.ClientWidth, design.layout.ClientHeight, QImage::Format_RGB32),
-        widget_(surface_, design.events) {
+        window_(design.events),
+        client_(new ClientArea(surface_, window_)) {
     const TFormLayout& layout = design.layout;
     const QIcon icon = LoadIcon(design.icon);
     if (QGuiApplication::platformName().startsWith(QStringLiteral("wayland"))) {
-      widget_.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-      widget_.DrawOwnTitleBar(ToQString(layout.Caption), icon);
+      window_.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+      // Owned by the window, which it sizes round the client area.
+      new TitleBar(window_, *client_, ToQString(layout.Caption), icon,
+                   [&events = design.events] { events.CloseBoxPressed(); });
     } else {
-      widget_.setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+      window_.setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                              Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+      window_.setFixedSize(client_->size());
     }
-    widget_.setWindowTitle(ToQString(layout.Caption));
-    widget_.setObjectName(ToQString(layout.Name));
-    widget_.setFixedSize(widget_.WindowSize(QSize(layout.ClientWidth, layout.ClientHeight)));
-    widget_.move(layout.Left, layout.Top);
-    widget_.setAttribute(Qt::WA_OpaquePaintEvent);
-    widget_.setFont(ToQFont(layout.Font));
+    window_.setWindowTitle(ToQString(layout.Caption));
+    window_.setObjectName(ToQString(layout.Name));
+    window_.move(layout.Left, layout.Top);
+    // Its children cover it whole: nothing of its own is ever painted.
+    window_.setAttribute(Qt::WA_OpaquePaintEvent);
+    window_.setFont(ToQFont(layout.Font));
     if (!icon.isNull()) {
-      widget_.setWindowIcon(icon);
+      window_.setWindowIcon(icon);
       // Message boxes and any window without one of its own show it too.
       QApplication::setWindowIcon(icon);
     }
 
     for (std::size_t i = 0; i < layout.Buttons.size(); ++i) {
       const TButtonLayout& b = layout.Buttons[i];
-      auto* button = new QPushButton(ToQString(b.Caption), &widget_);
+      auto* button = new QPushButton(ToQString(b.Caption), client_);
       button->setObjectName(ToQString(b.Name));
-      button->setGeometry(
-          QRect(b.Left, b.Top, b.Width, b.Height).translated(widget_.ClientOrigin()));
+      button->setGeometry(b.Left, b.Top, b.Width, b.Height);
       button->setFocusPolicy(Qt::StrongFocus);
       // Enter as well as Space presses the focused button.
       button->setAutoDefault(true);
       // Shrink the face until the caption fits its button.
-      QFont font = widget_.font();
+      QFont font = window_.font();
       while (font.pixelSize() > 8 &&
              QFontMetrics(font).horizontalAdvance(button->text()) > b.Width - kCaptionMargin) {
         font.setPixelSize(font.pixelSize() - 1);
@@ -450,9 +171,9 @@ class QtWindow final : public Window {
     shared_.reset();
   }
 
-  void Show() override { widget_.show(); }
-  void Hide() override { widget_.hide(); }
-  bool Visible() const override { return widget_.isVisible(); }
+  void Show() override { window_.show(); }
+  void Hide() override { window_.hide(); }
+  bool Visible() const override { return window_.isVisible(); }
   void FocusButton(std::size_t button) override { buttons_[button]->setFocus(Qt::TabFocusReason); }
 
   Surface LockSurface() override {
@@ -472,10 +193,10 @@ class QtWindow final : public Window {
   // plain 32-bit image at one pixel per logical pixel gets the repaint.
   void PutOnScreen(Rect r) override {
     // A hidden window is painted whole, from the surface, when it is shown.
-    if (!widget_.isVisible()) return;
+    if (!window_.isVisible()) return;
     const QRect client(r.left, r.top, r.width, r.height);
-    const QRect rect = client.translated(widget_.ClientOrigin());
-    QWindow* window = widget_.windowHandle();
+    const QRect rect = client.translated(client_->pos());  // in the window
+    QWindow* window = window_.windowHandle();
     const bool exposed = window != nullptr && window->isExposed();
     // Shared pixels are the screen's: a scaled window keeps the backing store.
     const bool unscaled = exposed && window->devicePixelRatio() == 1;
@@ -485,17 +206,17 @@ class QtWindow final : public Window {
       return;
     }
     // Until the window is on screen, the repaint only records what to paint.
-    QBackingStore* store = widget_.backingStore();
+    QBackingStore* store = window_.backingStore();
     const bool onScreen =
         store != nullptr && exposed && QRect(QPoint(), store->size()).contains(rect);
     if (onScreen && CopyToStore(*store, rect)) {
       store->flush(shownRegion_, window);
     } else {
-      widget_.repaint(rect);
+      client_->repaint(client);
     }
   }
 
-  void Repaint() override { widget_.update(); }
+  void Repaint() override { client_->update(); }
 
   // No platform of the toolkit has a raster "Terminal"; other faces stand in
   // for the Windows ones, and canvas text is never smoothed, as on Windows.
@@ -518,15 +239,15 @@ class QtWindow final : public Window {
   }
 
   Traits GetTraits() const override {
-    const Qt::WindowFlags flags = widget_.windowFlags();
-    return {widget_.minimumSize() != widget_.maximumSize(),
+    const Qt::WindowFlags flags = window_.windowFlags();
+    return {window_.minimumSize() != window_.maximumSize(),
             flags.testFlag(Qt::WindowMinimizeButtonHint),
             flags.testFlag(Qt::WindowMaximizeButtonHint)};
   }
 
   TBitmap Snapshot() override {
     QImage image(surface_.size(), QImage::Format_RGB32);
-    widget_.render(&image, QPoint(), QRegion(QRect(widget_.ClientOrigin(), surface_.size())));
+    client_->render(&image);
     return BitmapOf({image.bits(), static_cast<std::size_t>(image.bytesPerLine()),
                      PixelLayout::Xrgb32, image.width(), image.height()});
   }
@@ -535,7 +256,7 @@ class QtWindow final : public Window {
     QMetaObject::invokeMethod(buttons_[button], &QPushButton::click, Qt::QueuedConnection);
   }
 
-  void PostCloseBox() override { QCoreApplication::postEvent(&widget_, new QCloseEvent); }
+  void PostCloseBox() override { QCoreApplication::postEvent(&window_, new QCloseEvent); }
 
   int CaptionTextWidth(std::size_t button) const override {
     const QPushButton* b = buttons_[button];
@@ -543,13 +264,13 @@ class QtWindow final : public Window {
   }
 
   bool ButtonFocused(std::size_t button) const override {
-    return widget_.focusWidget() == buttons_[button];
+    return window_.focusWidget() == buttons_[button];
   }
 
  private:
   void Share() {
     shareTried_ = true;
-    shared_ = X11SharedSurface::Create(widget_);
+    shared_ = X11SharedSurface::Create(*client_);
     if (!shared_) return;
     QImage shared(shared_->Bits(), surface_.width(), surface_.height(), shared_->BytesPerLine(),
                   QImage::Format_RGB32);
@@ -564,7 +285,7 @@ class QtWindow final : public Window {
     CopyRows(surface_, own);
     surface_ = std::move(own);
     shared_.reset();
-    widget_.update();
+    client_->update();
   }
 
   static void CopyRows(const QImage& from, QImage& to) {
@@ -586,7 +307,7 @@ class QtWindow final : public Window {
       uchar* bits = image->bits();
       const qsizetype pitch = image->bytesPerLine();
       const std::size_t rowBytes = 4 * static_cast<std::size_t>(rect.width());
-      const QPoint origin = widget_.ClientOrigin();
+      const QPoint origin = client_->pos();
       for (int y = rect.top(); y <= rect.bottom(); ++y) {
         std::memcpy(bits + y * pitch + 4 * rect.left(),
                     surface_.constScanLine(y - origin.y()) + 4 * (rect.left() - origin.x()),
@@ -597,10 +318,11 @@ class QtWindow final : public Window {
     return plain;
   }
 
-  // Declared before the widget, which paints from it.
+  // Declared before the window, whose client area paints from it.
   QImage surface_;
-  FormWidget widget_;
-  std::vector<QPushButton*> buttons_;  // children of the widget
+  FormWindow window_;
+  ClientArea* client_;                 // a child of the window
+  std::vector<QPushButton*> buttons_;  // children of the client area
   QFont textFont_;
   QRegion shownRegion_;
   std::unique_ptr<X11SharedSurface> shared_;
@@ -609,11 +331,20 @@ class QtWindow final : public Window {
 
 // ---------------------------------------------------------------- the platform
 
+QtMessageHandler previousHandler = nullptr;
+
+// Active while the toolkit connects: the platform plugin's complaints are
+// held back, as the display was checked before. A fatal one still goes out.
+void QuietWhileConnecting(QtMsgType type, const QMessageLogContext& context,
+                          const QString& message) {
+  if (type == QtFatalMsg && previousHandler != nullptr) previousHandler(type, context, message);
+}
+
 class QtPlatform final : public Platform {
  public:
   std::string OpenDisplay() override {
     if (app_) return "";
-    if (std::string missing = DisplayMissing(); !missing.empty()) return missing;
+    if (std::string missing = ToolkitDisplayMissing(); !missing.empty()) return missing;
     // Whole-number scale factors keep every lamp the same size on screen.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::Round);

@@ -87,10 +87,12 @@ X11SharedSurface::X11SharedSurface(QWidget& widget, const Options& options)
 
 std::unique_ptr<X11SharedSurface> X11SharedSurface::Create(QWidget& widget,
                                                            const Options& options) {
-  QWindow* window = widget.windowHandle();
+  QWindow* window = widget.window()->windowHandle();
   const QSize size = widget.size();
+  // Puts are placed in the window as they are in the widget.
+  const bool atCorner = widget.mapTo(widget.window(), QPoint()) == QPoint();
   if (window == nullptr || QGuiApplication::platformName() != QLatin1String("xcb") ||
-      size.isEmpty())
+      size.isEmpty() || !atCorner)
     return nullptr;
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   xcb_connection_t* c = x11 != nullptr ? x11->connection() : nullptr;
@@ -185,7 +187,7 @@ std::unique_ptr<X11SharedSurface> X11SharedSurface::Create(QWidget& widget,
 }
 
 X11SharedSurface::~X11SharedSurface() {
-  if (QWindow* window = widget_.windowHandle()) window->removeEventFilter(this);
+  if (QWindow* window = widget_.window()->windowHandle()) window->removeEventFilter(this);
   xcb_connection_t* c = x_->c;
   if (c != nullptr && !xcb_connection_has_error(c)) {
     if (x_->stamp != 0) xcb_free_pixmap(c, x_->stamp);

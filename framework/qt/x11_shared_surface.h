@@ -35,8 +35,10 @@ class X11SharedSurface : public QObject {
   // Null when the widget's window cannot take it: not X11, not shown, no
   // shared memory with the server (a remote display), a pixel layout other
   // than 32-bit xRGB, any set-up request refused, or a server that does not
-  // read and write the very memory this process does. The surface is the
-  // widget's size; its pixels start out undefined.
+  // read and write the very memory this process does; null too for a widget
+  // that is not at its window's top-left corner. The surface is the widget's
+  // size; its pixels start out undefined. The widget is the one that paints
+  // the surface: what went round the backing store is repainted by it.
   static std::unique_ptr<X11SharedSurface> Create(QWidget& widget, const Options& options);
   static std::unique_ptr<X11SharedSurface> Create(QWidget& widget) {
     return Create(widget, Options());
