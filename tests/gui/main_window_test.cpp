@@ -1,7 +1,9 @@
 #include <cstdio>
+#include <iterator>
 #include <set>
 #include <stdexcept>
 
+#include "app/layout.h"
 #include "main_window_fixture.h"
 
 namespace tumbrix::testing {
@@ -17,44 +19,45 @@ bool IsButtonPixel(const TForm1& form, int x, int y) {
   return false;
 }
 
-struct ButtonCase {
+// The button each of the form's fields holds: what the other tests click.
+struct ButtonField {
   framework::TButton* TForm1::*field;
-  const char* name;
   const char* caption;
-  int top;
-  int tabOrder;
 };
 
-const ButtonCase kButtons[] = {
-    {&TForm1::Button1, "Button1", "Start", 18, 0},
-    {&TForm1::Button3, "Button3", "Step", 52, 2},
-    {&TForm1::Button2, "Button2", "EXIT", 86, 1},
-    {&TForm1::Button4, "Button4", "Show Pattern", 120, 3},
+const ButtonField kButtonFields[] = {
+    {&TForm1::Button1, "Start"},
+    {&TForm1::Button2, "EXIT"},
+    {&TForm1::Button3, "Step"},
+    {&TForm1::Button4, "Show Pattern"},
 };
 
 TEST_F(MainWindowTest, LayoutAsDesigned) {
   EXPECT_EQ(Form1->Name(), "Form1");
-  EXPECT_EQ(Form1->ClientWidth(), 421);
-  EXPECT_EQ(Form1->ClientHeight(), 159);
-  EXPECT_EQ(Form1->Left(), 204);
-  EXPECT_EQ(Form1->Top(), 147);
+  EXPECT_EQ(Form1->ClientWidth(), design::ClientWidth);
+  EXPECT_EQ(Form1->ClientHeight(), design::ClientHeight);
+  EXPECT_EQ(Form1->Left(), design::FormLeft);
+  EXPECT_EQ(Form1->Top(), design::FormTop);
   EXPECT_FALSE(TestProbe::Resizable(*Form1));
   EXPECT_FALSE(TestProbe::HasMinimizeBox(*Form1));
   EXPECT_FALSE(TestProbe::HasMaximizeBox(*Form1));
   EXPECT_NE(Form1->Caption().find("Tumbrix"), std::string::npos);
-  EXPECT_EQ(Form1->Buttons().size(), 4u);
-  for (const ButtonCase& c : kButtons) {
-    const framework::TButton* b = Form1->*c.field;
-    ASSERT_NE(b, nullptr) << c.name;
-    EXPECT_EQ(b->Name(), c.name);
-    EXPECT_EQ(b->Caption(), c.caption) << c.name;
-    EXPECT_EQ(b->Left(), 328) << c.name;
-    EXPECT_EQ(b->Top(), c.top) << c.name;
-    EXPECT_EQ(b->Width(), 75) << c.name;
-    EXPECT_EQ(b->Height(), 25) << c.name;
-    EXPECT_EQ(b->TabOrder(), c.tabOrder) << c.name;
+  EXPECT_EQ(Form1->Buttons().size(), std::size(design::Buttons));
+  for (const design::ButtonPlace& place : design::Buttons) {
+    const framework::TButton* b = Form1->FindButton(place.name);
+    ASSERT_NE(b, nullptr) << place.name;
+    EXPECT_EQ(b->Caption(), place.caption) << place.name;
+    EXPECT_EQ(b->Left(), design::ButtonLeft) << place.name;
+    EXPECT_EQ(b->Top(), place.top) << place.name;
+    EXPECT_EQ(b->Width(), design::ButtonWidth) << place.name;
+    EXPECT_EQ(b->Height(), design::ButtonHeight) << place.name;
+    EXPECT_EQ(b->TabOrder(), place.tabOrder) << place.name;
     EXPECT_LE(TestProbe::CaptionTextWidth(*b), b->Width() - 6)
-        << c.name << "'s caption does not fit";
+        << place.name << "'s caption does not fit";
+  }
+  for (const ButtonField& f : kButtonFields) {
+    ASSERT_NE(Form1->*f.field, nullptr) << f.caption;
+    EXPECT_EQ((Form1->*f.field)->Caption(), f.caption);
   }
   EXPECT_TRUE(TestProbe::Focused(*Form1->Button1)) << "Start, first in tab order, has the focus";
 }
@@ -62,8 +65,8 @@ TEST_F(MainWindowTest, LayoutAsDesigned) {
 TEST_F(MainWindowTest, StartsBlackWithNoPicture) {
   EXPECT_EQ(Form1->Color(), framework::clBlack);
   const TBitmap client = TestProbe::ClientImage(*Form1);
-  ASSERT_EQ(client.Width(), 421);
-  ASSERT_EQ(client.Height(), 159);
+  ASSERT_EQ(client.Width(), design::ClientWidth);
+  ASSERT_EQ(client.Height(), design::ClientHeight);
   for (int y = 0; y < client.Height(); ++y)
     for (int x = 0; x < client.Width(); ++x)
       if (!IsButtonPixel(*Form1, x, y)) {
