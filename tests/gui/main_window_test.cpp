@@ -5,6 +5,7 @@
 
 #include "app/layout.h"
 #include "main_window_fixture.h"
+#include "support/press_cases.h"
 
 namespace tumbrix::testing {
 namespace {
@@ -74,82 +75,67 @@ TEST_F(MainWindowTest, StartsBlackWithNoPicture) {
       }
 }
 
-TEST_F(MainWindowTest, FullRunEndsOnFrame511) {
-  TestProbe::PostClick(*Form1->Button1);
-  ASSERT_TRUE(PumpUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
-  EXPECT_TRUE(PictureShows(TestProbe::ClientImage(*Form1), Reference().Frame(511), 0, 127));
-  for (int i = 0; i < FramesPerRun; ++i)
-    ASSERT_EQ(drawnHashes[i], Reference().Hash(i)) << "frame " << i;
-  EXPECT_FALSE(Application->Terminated());
-  EXPECT_TRUE(reported.empty());
+// The table's presses on the real window, as queued clicks: those while idle
+// before its loop runs, those in a frame's events from the hook at the start
+// of that frame's draw, and those in a wait for Step from a user's thread that
+// waits for the pause.
+class MainWindowPresses : public MainWindowTest, public ::testing::WithParamInterface<PressCase> {};
+
+TEST_P(MainWindowPresses, ShowTheirFrames) {
+  const PressCase& c = GetParam();
+  std::vector<Press> inWaits;
+  for (const Press& p : c.presses)
+    if (p.processCall > 0) inWaits.push_back(p);
+  if (!inWaits.empty()) {
+    TUMBRIX_SKIP_WITHOUT_THREADS();
+  }
+  for (const Press& p : c.presses)
+    if (p.presents > 0 && p.processCall == 0)
+      AtDraw(p.presents - 1, [b = p.button] { PostPress(*Form1, b); });
+  std::string userBroke;
+  std::thread user;
+  if (!inWaits.empty()) {
+    user = std::thread([&] {
+      for (const Press& p : inWaits) {
+        if (!WaitForPauseAfter(p.presents)) {
+          userBroke =
+              std::string(c.name) + ": no pause after frame " + std::to_string(p.presents - 1);
+          // Ends the program, so that the test ends too.
+          TestProbe::PostCloseBox(*Form1);
+          return;
+        }
+        PostPress(*Form1, p.button);
+      }
+    });
+  }
+  for (const Press& p : c.presses)
+    if (p.presents == 0) PostPress(*Form1, p.button);
+  if (c.ends) {
+    Application->Run();
+  } else {
+    EXPECT_TRUE(PumpUntil([&] { return draws >= c.frames && !TumbrixState().Running; })) << c.name;
+    Application->ProcessMessages();
+  }
+  if (user.joinable()) user.join();
+
+  EXPECT_EQ(userBroke, "");
+  EXPECT_EQ(FramesBroken(c, drawnHashes), "");
+  EXPECT_EQ(waitsAfter, c.waitsAfter) << c.name;
+  if (c.frames > 0) {
+    EXPECT_TRUE(
+        PictureShows(TestProbe::ClientImage(*Form1), Reference().Frame(c.frames - 1), 0, 127))
+        << c.name << ": the window does not show frame " << c.frames - 1;
+  }
+  EXPECT_EQ(Application->Terminated(), c.ends) << c.name;
+  if (c.ends) {
+    EXPECT_TRUE(Form1->Visible()) << c.name << ": the window stays up until the loop has ended";
+  }
+  EXPECT_FALSE(TumbrixState().Running) << c.name;
+  EXPECT_TRUE(reported.empty()) << c.name;
 }
 
-TEST_F(MainWindowTest, StepPausesAndSingleStepsExactFrames) {
-  TUMBRIX_SKIP_WITHOUT_THREADS();
-  // Step arrives with frame 10 on screen; the run then waits.
-  AtDraw(10, [] { TestProbe::PostClick(*Form1->Button3); });
-  int pausedAt = -1;
-  std::vector<int> afterSteps;
-  std::thread user([&] {
-    pausedAt = WaitForPause();
-    for (int press = 1; press <= 3; ++press) {
-      TestProbe::PostClick(*Form1->Button3);
-      if (!WaitForDraws(pausedAt + press)) break;
-      afterSteps.push_back(WaitForPause());
-    }
-    TestProbe::PostClick(*Form1->Button2);
-  });
-  TestProbe::PostClick(*Form1->Button1);
-  Application->Run();
-  user.join();
-  EXPECT_EQ(pausedAt, 11);
-  EXPECT_EQ(afterSteps, (std::vector<int>{12, 13, 14}));
-  ASSERT_EQ(drawnHashes.size(), 14u);
-  for (int i = 0; i < 14; ++i) EXPECT_EQ(drawnHashes[i], Reference().Hash(i)) << "frame " << i;
-  EXPECT_TRUE(PictureShows(TestProbe::ClientImage(*Form1), Reference().Frame(13), 0, 127));
-  EXPECT_FALSE(TumbrixState().Running);
-}
-
-TEST_F(MainWindowTest, ExitWhileIdleEndsTheApplication) {
-  TestProbe::PostClick(*Form1->Button2);
-  Application->Run();
-  EXPECT_TRUE(Application->Terminated());
-  EXPECT_EQ(draws, 0);
-}
-
-TEST_F(MainWindowTest, ExitWhileRunningEndsTheRunAfterTheCurrentFrame) {
-  AtDraw(99, [] { TestProbe::PostClick(*Form1->Button2); });
-  TestProbe::PostClick(*Form1->Button1);
-  Application->Run();
-  EXPECT_TRUE(Application->Terminated());
-  EXPECT_EQ(draws, 100);
-  EXPECT_FALSE(TumbrixState().Running);
-}
-
-TEST_F(MainWindowTest, ExitWhilePausedEndsTheRunWithoutAnotherFrame) {
-  TUMBRIX_SKIP_WITHOUT_THREADS();
-  AtDraw(20, [] { TestProbe::PostClick(*Form1->Button3); });
-  int pausedAt = -1;
-  std::thread user([&] {
-    pausedAt = WaitForPause();
-    TestProbe::PostClick(*Form1->Button2);
-  });
-  TestProbe::PostClick(*Form1->Button1);
-  Application->Run();
-  user.join();
-  EXPECT_TRUE(Application->Terminated());
-  EXPECT_EQ(pausedAt, 21);
-  EXPECT_EQ(draws, 21);
-}
-
-TEST_F(MainWindowTest, CloseBoxDuringARunStopsItAndEndsTheApplication) {
-  AtDraw(49, [] { TestProbe::PostCloseBox(*Form1); });
-  TestProbe::PostClick(*Form1->Button1);
-  Application->Run();
-  EXPECT_TRUE(Application->Terminated());
-  EXPECT_EQ(draws, 50);
-  EXPECT_TRUE(Form1->Visible()) << "the window stays up until the loop has ended";
-}
+INSTANTIATE_TEST_SUITE_P(Table, MainWindowPresses, ::testing::ValuesIn(kPressCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Pixels of white label ink (smoothed edges included) in the label's text
 // cell; no pixel of the picture itself has more than a trace of red.
@@ -284,15 +270,6 @@ TEST_F(MainWindowTest, OnDrawNamesTheFormAsSender) {
   TestProbe::PostClick(*Form1->Button4);
   ASSERT_TRUE(PumpUntil([&] { return !senders.empty(); }));
   EXPECT_EQ(senders, std::vector<framework::TObject*>{Form1});
-}
-
-TEST_F(MainWindowTest, SecondStartDuringARunDoesNothing) {
-  AtDraw(5, [] { TestProbe::PostClick(*Form1->Button1); });
-  AtDraw(6, [] { TestProbe::PostClick(*Form1->Button1); });
-  TestProbe::PostClick(*Form1->Button1);
-  ASSERT_TRUE(PumpUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
-  Application->ProcessMessages();
-  EXPECT_EQ(draws, FramesPerRun);
 }
 
 // Every frame's picture is compared; the whole window, which is slow to
