@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+#include "app/layout.h"
+
 using framework::TButton;
 using framework::TObject;
 
@@ -22,46 +24,41 @@ const tumbrix::CoreState& TumbrixState() { return State; }
 
 namespace {
 
-struct ButtonDesign {
+// Each designed button's field on the form and its click handler, by name.
+struct ButtonWiring {
   const char* name;
-  const char* caption;
-  int top;
-  int tabOrder;
   TButton* TForm1::*field;
   void (TForm1::*handler)(TObject*);
 };
 
-constexpr int ButtonLeft = 328;
-
-// Top to bottom as they stand on the window; Tab goes Start, EXIT, Step, Show Pattern.
-constexpr ButtonDesign ButtonDesigns[] = {
-    {"Button1", "Start", 18, 0, &TForm1::Button1, &TForm1::Button1Click},
-    {"Button3", "Step", 52, 2, &TForm1::Button3, &TForm1::Button3Click},
-    {"Button2", "EXIT", 86, 1, &TForm1::Button2, &TForm1::Button2Click},
-    {"Button4", "Show Pattern", 120, 3, &TForm1::Button4, &TForm1::Button4Click},
+constexpr ButtonWiring ButtonWirings[] = {
+    {"Button1", &TForm1::Button1, &TForm1::Button1Click},
+    {"Button3", &TForm1::Button3, &TForm1::Button3Click},
+    {"Button2", &TForm1::Button2, &TForm1::Button2Click},
+    {"Button4", &TForm1::Button4, &TForm1::Button4Click},
 };
 
 framework::TFormLayout MakeLayout() {
   framework::TFormLayout layout;
   layout.Name = "Form1";
   layout.Caption = "Tumbrix - by the Tumbrix developers";
-  layout.Left = 204;
-  layout.Top = 147;
-  layout.ClientWidth = 421;
-  layout.ClientHeight = 159;
+  layout.Left = tumbrix::design::FormLeft;
+  layout.Top = tumbrix::design::FormTop;
+  layout.ClientWidth = tumbrix::design::ClientWidth;
+  layout.ClientHeight = tumbrix::design::ClientHeight;
   layout.Color = framework::clBtnFace;
   layout.Font.Name = "MS Sans Serif";
   layout.Font.Size = 8;
   layout.Font.Color = framework::clWindowText;
-  for (const ButtonDesign& design : ButtonDesigns) {
+  for (const tumbrix::design::ButtonPlace& place : tumbrix::design::Buttons) {
     framework::TButtonLayout button;
-    button.Name = design.name;
-    button.Caption = design.caption;
-    button.Left = ButtonLeft;
-    button.Top = design.top;
-    button.Width = 75;
-    button.Height = 25;
-    button.TabOrder = design.tabOrder;
+    button.Name = place.name;
+    button.Caption = place.caption;
+    button.Left = tumbrix::design::ButtonLeft;
+    button.Top = place.top;
+    button.Width = tumbrix::design::ButtonWidth;
+    button.Height = tumbrix::design::ButtonHeight;
+    button.TabOrder = place.tabOrder;
     layout.Buttons.push_back(button);
   }
   return layout;
@@ -75,10 +72,10 @@ const framework::TFormLayout& TForm1::Layout() {
 }
 
 TForm1::TForm1(framework::TApplication* Owner) : TForm(Owner, Layout()) {
-  for (const ButtonDesign& design : ButtonDesigns) {
-    TButton* button = FindButton(design.name);
-    this->*design.field = button;
-    button->OnClick = [this, handler = design.handler](TObject* sender) {
+  for (const ButtonWiring& wiring : ButtonWirings) {
+    TButton* button = FindButton(wiring.name);
+    this->*wiring.field = button;
+    button->OnClick = [this, handler = wiring.handler](TObject* sender) {
       (this->*handler)(sender);
     };
   }

@@ -21,7 +21,7 @@ class TForm1 : public framework::TForm {
   void Button3Click(framework::TObject* Sender);
   void Button4Click(framework::TObject* Sender);
 
-  // The window layout as designed.
+  // The window layout as designed (app/layout.h), with the form's name, caption and font.
   static const framework::TFormLayout& Layout();
 
  private:

@@ -4,20 +4,22 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "app/layout.h"
+
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QWidget window;
   window.setWindowTitle("Bare window");
-  window.setFixedSize(421, 159);
-  window.move(204, 147);
+  window.setFixedSize(tumbrix::design::ClientWidth, tumbrix::design::ClientHeight);
+  window.move(tumbrix::design::FormLeft, tumbrix::design::FormTop);
   QPalette palette = window.palette();
   palette.setColor(QPalette::Window, Qt::black);
   window.setPalette(palette);
   window.setAutoFillBackground(true);
-  const char* captions[] = {"Start", "Step", "EXIT", "Show Pattern"};
-  for (int b = 0; b < 4; ++b) {
-    auto* button = new QPushButton(captions[b], &window);
-    button->setGeometry(328, 18 + 34 * b, 75, 25);
+  for (const tumbrix::design::ButtonPlace& place : tumbrix::design::Buttons) {
+    auto* button = new QPushButton(place.caption, &window);
+    button->setGeometry(tumbrix::design::ButtonLeft, place.top, tumbrix::design::ButtonWidth,
+                        tumbrix::design::ButtonHeight);
   }
   window.show();
   return app.exec();

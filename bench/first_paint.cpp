@@ -23,15 +23,22 @@
 #include <cstring>
 #include <thread>
 
+#include "app/layout.h"
+#include "core/pattern_bank.h"
+
 extern char** environ;
 
 namespace {
 
 // The window both measured programs open, and where to look on it.
-constexpr int WindowWidth = 421;
-constexpr int WindowHeight = 159;
-constexpr int PictureX = 15 + 128, PictureY = 15 + 64;
-constexpr int ButtonFaceX = 335, ButtonFaceY = 38;
+constexpr int WindowWidth = tumbrix::design::ClientWidth;
+constexpr int WindowHeight = tumbrix::design::ClientHeight;
+// The picture's middle, and a pixel of the top button's face clear of its
+// border and caption.
+constexpr int PictureX = tumbrix::PictureOrigin.x + tumbrix::PictureWidth / 2;
+constexpr int PictureY = tumbrix::PictureOrigin.y + tumbrix::PictureHeight / 2;
+constexpr int ButtonFaceX = tumbrix::design::ButtonLeft + 7;
+constexpr int ButtonFaceY = tumbrix::design::Buttons[0].top + 20;
 constexpr unsigned long RootWhite = 0xffffff;
 
 // A window can vanish or be unviewable between our request and the reply.

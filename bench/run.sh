@@ -33,14 +33,10 @@ export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 # A white root, so that first_paint can tell a mapped window from a painted one.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -wr 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 200); do
-  [[ -s $work/display ]] && break
-  sleep 0.05
-done
-[[ -s $work/display ]] || { echo "bench: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-export DISPLAY=:$(head -n1 "$work/display")
+# shellcheck source=../scripts/xvfb.sh
+source "$root/scripts/xvfb.sh"
+start_xvfb bench "$work" -screen 0 1280x1024x24 -wr || exit 1
+export DISPLAY=$xvfb_display
 
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 

@@ -23,6 +23,8 @@ fail() {
 # shellcheck source=../tests/e2e/program.sh
 source tests/e2e/program.sh
 
+check=build/win64/tests/e2e/picture_check.exe
+read_layout wine "$check" layout
 scale=2
 wine build/win64/tumbrix.exe &
 pid=$!
@@ -30,13 +32,14 @@ find_window
 eval "$(xdotool getwindowgeometry --shell "$window")"
 wine_client_area
 # Start, then wait for the run's last frame.
-xdotool mousemove --sync $((client_x + 365 * scale)) $((client_y + 30 * scale)) click 1
+read -r start_x start_y <<<"${button[Start]}"
+xdotool mousemove --sync $((client_x + start_x * scale)) $((client_y + start_y * scale)) click 1
 xdotool mousemove --sync 0 0
 for ((i = 0; i < 120; i++)); do
-  import -window root -crop "$((256 * scale))x$((128 * scale))+$((client_x + 15 * scale))+$((client_y + 15 * scale))" \
+  import -window root -crop "$((picture_w * scale))x$((picture_h * scale))+$((client_x + picture_x * scale))+$((client_y + picture_y * scale))" \
     +repage -depth 8 "ppm:$work/scaled.ppm"
   convert "$work/scaled.ppm" -sample 50% "ppm:$work/picture.ppm"
-  wine build/win64/tests/e2e/picture_check.exe frame 511 <"$work/picture.ppm" >/dev/null 2>&1 && break
+  wine "$check" frame 511 <"$work/picture.ppm" >/dev/null 2>&1 && break
   sleep 0.5
 done
 ((i < 120)) || fail "the run never reached its last frame"

@@ -61,17 +61,10 @@ width=800 height=600
 
 unset DISPLAY
 if [[ -n $input ]]; then
-  # Xvfb writes the number of the display it found free to fd 3.
-  mkfifo "$work/displayfd"
-  Xvfb -displayfd 3 -screen 0 $((width * scale))x$((height * scale + 1))x24 -nolisten tcp \
-    3>"$work/displayfd" 2>"$work/xvfb.log" &
-  xvfb_pid=$!
-  if ! read -r -t 30 number <"$work/displayfd"; then
-    echo "weston-run: Xvfb did not start:" >&2
-    cat "$work/xvfb.log" >&2
-    exit 1
-  fi
-  export DISPLAY=:$number TUMBRIX_POINTER_OUTSIDE="0 $((height * scale))"
+  # shellcheck source=xvfb.sh
+  source "$(dirname "$0")/xvfb.sh"
+  start_xvfb weston-run "$work" -screen 0 $((width * scale))x$((height * scale + 1))x24 || exit 1
+  export DISPLAY=$xvfb_display TUMBRIX_POINTER_OUTSIDE="0 $((height * scale))"
   backend=x11-backend.so
 else
   backend=headless-backend.so

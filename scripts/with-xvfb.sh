@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
-# Runs a command on a virtual X server of its own, and stops the server after.
-# The server picks a free display number itself and says which (-displayfd),
-# so any number of these can start at once.
+# Runs a command on a virtual X server of its own (started by scripts/xvfb.sh,
+# on a free display number), and stops the server after.
 #
 #   scripts/with-xvfb.sh [XVFB_OPTIONS...] -- COMMAND [ARGS...]
 #
@@ -20,30 +19,22 @@ fi
 shift
 [[ ${#options[@]} -gt 0 ]] || options=(-screen 0 1280x1024x24)
 
+# shellcheck source=xvfb.sh
+source "$(dirname "$0")/xvfb.sh"
+
 work=$(mktemp -d)
-server=
+xvfb_pid=
 cleanup() {
-  if [[ -n $server ]]; then
-    kill "$server" 2>/dev/null || true
-    wait "$server" 2>/dev/null || true
+  if [[ -n $xvfb_pid ]]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
   fi
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-# The server writes its display number to the pipe once it accepts clients;
-# if it fails to start, the pipe closes empty.
-mkfifo "$work/ready"
-Xvfb -displayfd 3 -nolisten tcp "${options[@]}" 3>"$work/ready" 2>"$work/xvfb.log" &
-server=$!
-display=
-read -r display <"$work/ready" || true
-if [[ ! $display =~ ^[0-9]+$ ]]; then
-  echo "with-xvfb: Xvfb did not start:" >&2
-  grep -F "(EE)" "$work/xvfb.log" | head -n 5 >&2
-  exit 1
-fi
+start_xvfb with-xvfb "$work" "${options[@]}" || exit 1
 
 status=0
-DISPLAY=:$display "$@" || status=$?
+DISPLAY=$xvfb_display "$@" || status=$?
 exit "$status"

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "support/alloc_count/alloc_counter.h"
+#include "support/press_cases.h"
 #include "support/scripted_window.h"
 
 namespace tumbrix {
@@ -11,10 +13,13 @@ namespace {
 using testing::AllocationCounter;
 using testing::Button;
 using testing::Event;
+using testing::FramesBroken;
+using testing::kPressCases;
 using testing::OwnedCore;
 using testing::P;
 using testing::PlayFrames;
 using testing::Press;
+using testing::PressCase;
 using testing::ReferenceFrameHashes;
 using testing::ScriptedWindow;
 using testing::T;
@@ -134,64 +139,54 @@ TEST(RunLoop, FreeRunPlaysEveryFrameOnce) {
   }
 }
 
-TEST(RunLoop, StepPausesAfterThePresentAndEachStepGivesOneFrame) {
-  OwnedCore c;
-  // Step during frame 9's events; three more Steps, each in the wait's third poll.
-  ScriptedWindow w(c, {{10, 0, Button::Step},
-                       {10, 3, Button::Step},
-                       {11, 3, Button::Step},
-                       {12, 3, Button::Step},
-                       {13, 2, Button::Exit}});
-  tumbrix::Run(c.state, w);
-  const auto presented = Presented(w);
-  ASSERT_EQ(presented.size(), 13u);
-  for (std::size_t i = 0; i < presented.size(); ++i)
-    EXPECT_EQ(presented[i], ReferenceFrameHashes()[i]) << "frame " << i;
-  // Waits of 3 polls after frames 9..11; 2 after frame 12, which EXIT ends.
-  EXPECT_EQ(w.Count(Event::Sleep, PausePollMs), 3 + 3 + 3 + 2);
-  EXPECT_EQ(w.log.back().kind, Event::Sleep);
-  EXPECT_EQ(w.log.back().value, FrameSleepMs);
-  EXPECT_FALSE(c.Running);
+// The run loop under the table's presses, on the scripted window: the presses
+// while idle made in order, the others where the table puts them.
+class RunLoopPresses : public ::testing::TestWithParam<PressCase> {};
+
+TEST_P(RunLoopPresses, ShowTheirFrames) {
+  const PressCase& c = GetParam();
+  std::vector<Press> inRun;
+  for (const Press& p : c.presses)
+    if (p.presents > 0) inRun.push_back(p);
+  OwnedCore core;
+  ScriptedWindow w(core, inRun);
+  for (const Press& p : c.presses)
+    if (p.presents == 0) w.PressNow(p.button);
+
+  EXPECT_EQ(FramesBroken(c, Presented(w)), "");
+  // Each wait after its frame polls until the press that ends it, in its poll.
+  std::vector<int> waitsAfter;
+  std::vector<int> polls;
+  int presents = 0;
+  for (const Event& e : w.log) {
+    if (e.kind == Event::Present) ++presents;
+    if (e.kind != Event::Sleep || e.value != PausePollMs) continue;
+    if (waitsAfter.empty() || waitsAfter.back() != presents) {
+      waitsAfter.push_back(presents);
+      polls.push_back(0);
+    }
+    ++polls.back();
+  }
+  EXPECT_EQ(waitsAfter, c.waitsAfter) << c.name;
+  for (std::size_t k = 0; k < waitsAfter.size(); ++k) {
+    int lastPoll = 0;
+    for (const Press& p : c.presses)
+      if (p.presents == waitsAfter[k]) lastPoll = std::max(lastPoll, p.processCall);
+    EXPECT_EQ(polls[k], lastPoll) << c.name << ": the wait after frame " << waitsAfter[k] - 1;
+  }
+  // Every frame shown, the last included, has its sleep, and the run ends on it.
+  EXPECT_EQ(w.Count(Event::Sleep, FrameSleepMs), c.frames) << c.name;
+  if (c.frames > 0) {
+    ASSERT_FALSE(w.log.empty());
+    EXPECT_EQ(w.log.back().kind, Event::Sleep) << c.name;
+    EXPECT_EQ(w.log.back().value, FrameSleepMs) << c.name;
+  }
+  EXPECT_EQ(w.closed, c.ends) << c.name;
+  EXPECT_FALSE(core.Running) << c.name;
 }
 
-TEST(RunLoop, SecondStepDuringASingleFrameResumesFreeRunning) {
-  OwnedCore c;
-  // Pause at frame 4; Step in the wait; Step again while frame 5 is shown.
-  ScriptedWindow w(c, {{5, 0, Button::Step}, {5, 1, Button::Step}, {6, 0, Button::Step}});
-  tumbrix::Run(c.state, w);
-  EXPECT_EQ(Presented(w), ReferenceFrameHashes());
-  EXPECT_EQ(w.Count(Event::Sleep, PausePollMs), 1);
-}
-
-TEST(RunLoop, ExitInTheWaitEndsWithoutAnotherFrame) {
-  OwnedCore c;
-  ScriptedWindow w(c, {{3, 0, Button::Step}, {3, 2, Button::Exit}});
-  tumbrix::Run(c.state, w);
-  EXPECT_EQ(w.presents, 3);
-  EXPECT_EQ(w.Count(Event::Sleep, PausePollMs), 2);
-  const Event& last = w.log.back();
-  EXPECT_EQ(last.kind, Event::Sleep);
-  EXPECT_EQ(last.value, FrameSleepMs);
-  EXPECT_FALSE(c.Running);
-}
-
-TEST(RunLoop, ExitWhileRunningFinishesTheCurrentFrame) {
-  OwnedCore c;
-  ScriptedWindow w(c, {{100, 0, Button::Exit}});
-  tumbrix::Run(c.state, w);
-  EXPECT_EQ(w.presents, 100);
-  EXPECT_EQ(w.Count(Event::Sleep, FrameSleepMs), 100);
-  EXPECT_FALSE(c.Running);
-}
-
-TEST(RunLoop, SecondStartDuringARunReturnsAtOnce) {
-  OwnedCore c;
-  ScriptedWindow w(c, {{7, 0, Button::Start}, {8, 0, Button::Start}});
-  tumbrix::Run(c.state, w);
-  EXPECT_EQ(Presented(w), ReferenceFrameHashes());
-  EXPECT_EQ(w.deepestRun, 1);
-  EXPECT_FALSE(c.Running);
-}
+INSTANTIATE_TEST_SUITE_P(Table, RunLoopPresses, ::testing::ValuesIn(kPressCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RunLoop, ShowPatternDuringARunIsCoveredByTheNextFrame) {
   OwnedCore c;

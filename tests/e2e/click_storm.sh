@@ -5,18 +5,20 @@
 # order, the program stays up until EXIT or the close box and then ends with
 # status 0 in good time. The sequences follow from the seed.
 #
-#   tests/e2e/click_storm.sh TUMBRIX.exe [SEED [SEQUENCES]]
+#   tests/e2e/click_storm.sh TUMBRIX.exe PICTURE_CHECK.exe [SEED [SEQUENCES]]
 #
-# Runs under scripts/wine-run.sh --env, on the X screen it is given.
+# Runs under scripts/wine-run.sh --env, on the X screen it is given; the
+# window's layout comes from the build's picture_check.
 set -euo pipefail
 
-if [[ $# -lt 1 || $# -gt 3 ]]; then
-  echo "usage: $0 TUMBRIX.exe [SEED [SEQUENCES]]" >&2
+if [[ $# -lt 2 || $# -gt 4 ]]; then
+  echo "usage: $0 TUMBRIX.exe PICTURE_CHECK.exe [SEED [SEQUENCES]]" >&2
   exit 2
 fi
 exe=$1
-seed=${2:-1}
-sequences=${3:-4}
+check=$2
+seed=${3:-1}
+sequences=${4:-4}
 RANDOM=$seed
 pid=
 cleanup() {
@@ -44,8 +46,9 @@ start_program() {
   close_box=($((X + WIDTH - border - caption / 2 - 2)) $((Y + border + caption / 2)))
 }
 
-# Button centres in the client area, by name.
-declare -A buttons=([Start]="365 30" [Step]="365 64" [EXIT]="365 98" [Show_Pattern]="365 132")
+# Button centres in the client area, by caption (`button`).
+read_layout wine "$check" layout
+# Each a word: Show_Pattern is the button "Show Pattern".
 actions=(Start Step Step Show_Pattern)
 quits=(EXIT close_box)
 
@@ -55,7 +58,7 @@ press() {
   if [[ $1 == close_box ]]; then
     xdotool mousemove "${close_box[0]}" "${close_box[1]}" click 1
   else
-    local at=(${buttons[$1]})
+    local at=(${button[${1//_/ }]})
     xdotool mousemove $((client_x + at[0])) $((client_y + at[1])) click 1
   fi
 }

@@ -94,8 +94,11 @@ point_at() {
 source "$(dirname "$0")/program.sh"
 
 # Layout of the client area: the picture and the buttons' centres.
-picture_x=15 picture_y=15 picture_w=256 picture_h=128
-start=(365 30) step=(365 64) exit_button=(365 98) show_pattern=(365 132)
+read_layout on_platform "$check" layout
+# shellcheck disable=SC2206 # two numbers each
+start=(${button[Start]}) step=(${button[Step]})
+# shellcheck disable=SC2206
+exit_button=(${button[EXIT]}) show_pattern=(${button[Show Pattern]})
 
 # Waits for the program's window on the compositor, for up to 60 s, and sets
 # the client area's place on the X screen beneath it (`scale` pixels to a
@@ -119,10 +122,10 @@ find_wayland_window() {
 }
 
 wayland_client_area() {
-  border=$(((window_w - 421) / 2))
-  ((border >= 0 && border <= 4 && window_w == 421 + 2 * border)) ||
-    fail "a ${window_w}x$window_h window has no room for a 421x159 client area with an even border"
-  local caption=$((window_h - 159 - 2 * border))
+  border=$(((window_w - client_w) / 2))
+  ((border >= 0 && border <= 4 && window_w == client_w + 2 * border)) ||
+    fail "a ${window_w}x$window_h window has no room for a ${client_w}x$client_h client area with an even border"
+  local caption=$((window_h - client_h - 2 * border))
   ((caption >= 16)) || fail "a ${window_w}x$window_h window has no title bar"
   client_x=$(((window_x + border) * scale)) client_y=$(((window_y + border + caption) * scale))
   caption_y=$(((window_y + border) * scale + caption * scale / 2))
@@ -179,13 +182,16 @@ start_program() {
   eval "$(xdotool getwindowgeometry --shell "$window")"
   if [[ $platform == wine ]]; then
     # Wine's window, frame and all, where the layout puts it.
-    [[ $X == 204 && $Y == 147 ]] || fail "window at $X,$Y, not at 204,147"
+    [[ $X == "$form_x" && $Y == "$form_y" ]] || fail "window at $X,$Y, not at $form_x,$form_y"
     wine_client_area
-    ((border > 0 && client_y > Y + border)) || fail "a ${WIDTH}x$HEIGHT window has no room for a 421x159 client area (scale $scale)"
+    ((border > 0 && client_y > Y + border)) ||
+      fail "a ${WIDTH}x$HEIGHT window has no room for a ${client_w}x$client_h client area (scale $scale)"
   else
     # No window manager: the X window is the client area, where the layout puts it.
-    [[ $X == $((204 * scale)) && $Y == $((147 * scale)) ]] || fail "window at $X,$Y, not at 204,147 (scale $scale)"
-    [[ $WIDTH == $((421 * scale)) && $HEIGHT == $((159 * scale)) ]] || fail "client area ${WIDTH}x$HEIGHT (scale $scale)"
+    [[ $X == $((form_x * scale)) && $Y == $((form_y * scale)) ]] ||
+      fail "window at $X,$Y, not at $form_x,$form_y (scale $scale)"
+    [[ $WIDTH == $((client_w * scale)) && $HEIGHT == $((client_h * scale)) ]] ||
+      fail "client area ${WIDTH}x$HEIGHT, not ${client_w}x$client_h (scale $scale)"
     client_x=$X
     client_y=$Y
     # Keys go to the window that has the input focus.

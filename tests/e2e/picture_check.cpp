@@ -10,6 +10,13 @@
 //                           bitmap face (neither Linux nor Wine has a raster
 //                           "Terminal")
 //   picture_check which     prints the number of the run's frame shown
+//   picture_check layout    prints where the window's parts are, in the layout's
+//                           pixels, reading nothing: lines of
+//                             client WIDTH HEIGHT
+//                             form LEFT TOP
+//                             picture LEFT TOP WIDTH HEIGHT
+//                             button LEFT TOP WIDTH HEIGHT CAPTION
+//                           one button line each, top to bottom
 //
 // Exit status: 0 on a match, 1 on a mismatch (the differences on stderr), 2 on
 // bad arguments or input.
@@ -25,6 +32,7 @@
 #include <io.h>
 #endif
 
+#include "app/layout.h"
 #include "support/reference.h"
 
 namespace {
@@ -103,8 +111,23 @@ int CountDifferences(const Screenshot& shot, const Reference& want, const std::s
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: picture_check blank | frame N | sheet [N] | which  < shot.ppm\n");
+  std::fprintf(stderr,
+               "usage: picture_check blank | frame N | sheet [N] | which  < shot.ppm\n"
+               "       picture_check layout\n");
   return 2;
+}
+
+int PrintLayout() {
+  namespace design = tumbrix::design;
+  std::printf("client %d %d\n", design::ClientWidth, design::ClientHeight);
+  std::printf("form %d %d\n", design::FormLeft, design::FormTop);
+  std::printf("picture %d %d %d %d\n", tumbrix::PictureOrigin.x, tumbrix::PictureOrigin.y,
+              PictureWidth, PictureHeight);
+  for (const design::ButtonPlace& place : design::Buttons) {
+    std::printf("button %d %d %d %d %s\n", design::ButtonLeft, place.top, design::ButtonWidth,
+                design::ButtonHeight, place.caption);
+  }
+  return 0;
 }
 
 bool ParseFrame(const char* text, int& frame) {
@@ -123,6 +146,7 @@ int main(int argc, char** argv) {
 #endif
   if (argc < 2) return Usage();
   const std::string mode = argv[1];
+  if (mode == "layout") return argc == 2 ? PrintLayout() : Usage();
   int frame = -1;
   if ((mode == "frame" && (argc != 3 || !ParseFrame(argv[2], frame))) ||
       (mode == "sheet" && argc == 3 && !ParseFrame(argv[2], frame)) ||

@@ -1,5 +1,6 @@
-# Shell functions shared by the end-to-end scripts: finding the program's
-# window on the X screen and waiting for the program to end. Sourced; the
+# Shell functions shared by the end-to-end scripts: the window's layout,
+# finding the program's window on the X screen and waiting for the program to
+# end. Sourced; the
 # script defines `fail` and keeps the program's process id in `pid`.
 
 # Waits for the program to show its window, for up to 120 s (the first start
@@ -16,16 +17,37 @@ find_window() {
   fail "no Tumbrix window after 120 s"
 }
 
+# The window's layout as the program has it, in the layout's pixels, from
+# `picture_check layout` (the command given: picture_check as the platform
+# runs it). Sets client_w and client_h, form_x and form_y (where the window
+# stands), picture_x, picture_y, picture_w and picture_h, and `button`: each
+# button's centre in the client area, "x y" by its caption.
+read_layout() {
+  local key a b c d rest
+  declare -gA button=()
+  client_w=
+  # A Windows program ends its lines with CR LF.
+  while read -r key a b c d rest; do
+    case $key in
+      client) client_w=$a client_h=$b ;;
+      form) form_x=$a form_y=$b ;;
+      picture) picture_x=$a picture_y=$b picture_w=$c picture_h=$d ;;
+      button) button[$rest]="$((a + c / 2)) $((b + d / 2))" ;;
+    esac
+  done < <("$@" | tr -d '\r')
+  [[ -n $client_w && ${#button[@]} -gt 0 ]] || fail "no window layout from $*"
+}
+
 # Wine draws the frame itself (scripts/wine-run.sh), so the X window is the
-# whole window: the 421 x 159 client area, times `scale` on a dense screen,
+# whole window: the client area (read_layout), times `scale` on a dense screen,
 # sits inside an even border, below the caption. Sets `border`, `client_x` and
 # `client_y` from the window's geometry as `xdotool getwindowgeometry --shell`
 # gives it (X, Y, WIDTH, HEIGHT).
 wine_client_area() {
   local s=${scale:-1}
-  border=$(((WIDTH - 421 * s) / 2))
+  border=$(((WIDTH - client_w * s) / 2))
   client_x=$((X + border))
-  client_y=$((Y + HEIGHT - 159 * s - border))
+  client_y=$((Y + HEIGHT - client_h * s - border))
 }
 
 # Waits up to $1 seconds for the program to end, failing if it is still

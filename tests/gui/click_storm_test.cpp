@@ -32,22 +32,6 @@ constexpr int kLastButton = static_cast<int>(std::size(kButtons)) - 1;
 constexpr int kSequencesPerShard = 50;
 constexpr int kShards = 4;
 
-// Queues a click as the window system would; safe from any thread.
-void Post(TForm1& form, Button b) {
-  switch (b) {
-    case Button::Start:
-      return TestProbe::PostClick(*form.Button1);
-    case Button::Step:
-      return TestProbe::PostClick(*form.Button3);
-    case Button::Exit:
-      return TestProbe::PostClick(*form.Button2);
-    case Button::ShowPattern:
-      return TestProbe::PostClick(*form.Button4);
-    case Button::CloseBox:
-      return TestProbe::PostCloseBox(form);
-  }
-}
-
 class GuiStorm {
  public:
   explicit GuiStorm(std::uint32_t seed)
@@ -75,7 +59,7 @@ class GuiStorm {
 
     std::atomic<bool> ended{false};
     std::thread user([this, &ended, seed = rng_()] { User(seed, ended); });
-    if (Uniform(0, 3) != 0) Post(*form_, Button::Start);
+    if (Uniform(0, 3) != 0) PostPress(*form_, Button::Start);
     Application->Run();
     ended = true;
     user.join();
@@ -159,7 +143,7 @@ class GuiStorm {
     lastDrawWasFrame_ = model_.Shown(*s.FrameBitmap, PictureHash(*s.FrameBitmap), s.RowMap);
     // While a picture is on screen the user may click, sometimes several times.
     if (std::bernoulli_distribution(hookChance_)(rng_)) {
-      for (int c = Uniform(1, 3); c > 0; --c) Post(*form_, kButtons[Uniform(0, kLastButton)]);
+      for (int c = Uniform(1, 3); c > 0; --c) PostPress(*form_, kButtons[Uniform(0, kLastButton)]);
     }
   }
 
@@ -178,9 +162,10 @@ class GuiStorm {
         std::abort();
       }
       if (c < clicks) {
-        for (int n = uniform(1, 2); n > 0; --n) Post(*form_, kButtons[uniform(0, kLastButton)]);
+        for (int n = uniform(1, 2); n > 0; --n)
+          PostPress(*form_, kButtons[uniform(0, kLastButton)]);
       } else {
-        Post(*form_, uniform(0, 1) ? Button::Exit : Button::CloseBox);
+        PostPress(*form_, uniform(0, 1) ? Button::Exit : Button::CloseBox);
       }
     }
   }

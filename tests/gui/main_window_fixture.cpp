@@ -32,6 +32,21 @@ bool SystemHasRasterTerminal() {
 bool SystemHasRasterTerminal() { return false; }
 #endif
 
+void PostPress(TForm1& form, Button button) {
+  switch (button) {
+    case Button::Start:
+      return TestProbe::PostClick(*form.Button1);
+    case Button::Step:
+      return TestProbe::PostClick(*form.Button3);
+    case Button::Exit:
+      return TestProbe::PostClick(*form.Button2);
+    case Button::ShowPattern:
+      return TestProbe::PostClick(*form.Button4);
+    case Button::CloseBox:
+      return TestProbe::PostCloseBox(form);
+  }
+}
+
 void MainWindowTest::SetUp() {
   TestProbe::ResetTerminated(*framework::Application);
   framework::Application->OnException = [this](framework::TObject*, const std::exception& e) {
@@ -46,7 +61,9 @@ void MainWindowTest::SetUp() {
       if (at == n) action();
   };
   TestProbe::OnSleep([this](unsigned ms) {
-    if (ms == PausePollMs) pausedAfterDraws = draws.load();
+    if (ms != PausePollMs) return;
+    pausedAfterDraws = draws.load();
+    if (waitsAfter.empty() || waitsAfter.back() != draws) waitsAfter.push_back(draws);
   });
   Form1->Show();
   framework::Application->ProcessMessages();
@@ -74,24 +91,17 @@ bool MainWindowTest::PumpUntil(const std::function<bool()>& done, std::chrono::s
   return true;
 }
 
-int MainWindowTest::WaitForPause() const {
+bool MainWindowTest::WaitForPauseAfter(int n) const {
   // A paused run polls for Step after its latest frame; a run that only
   // drew that frame so far has not polled since.
   const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (pausedAfterDraws != draws) {
-    if (std::chrono::steady_clock::now() > deadline) return -1;
+  for (;;) {
+    const int drawn = draws;
+    if (drawn > n) return false;
+    if (drawn == n && pausedAfterDraws == n) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(1ms);
   }
-  return draws;
-}
-
-bool MainWindowTest::WaitForDraws(int n) const {
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (draws < n) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
 }
 
 }  // namespace tumbrix::testing

@@ -16,6 +16,7 @@
 #include "support/core_fixture.h"
 #include "support/picture.h"
 #include "support/reference.h"
+#include "support/scripted_window.h"
 
 // For tests whose user clicks from a thread of its own: a page built without
 // threads has only its one (the browser tests click the page from outside).
@@ -34,6 +35,10 @@ using framework::TestProbe;
 // rather than the framework's bitmap face: only Windows may have one.
 bool SystemHasRasterTerminal();
 
+// Queues a click on the form's button, or its close box, as the window system
+// would; safe from any thread.
+void PostPress(TForm1& form, Button button);
+
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -45,15 +50,16 @@ class MainWindowTest : public ::testing::Test {
   // Processes events until `done` holds or the generous timeout runs out.
   bool PumpUntil(const std::function<bool()>& done,
                  std::chrono::seconds timeout = std::chrono::seconds(30));
-  // From another thread: waits until the run is paused on its latest frame
-  // (it polls for the next Step after drawing it) and returns the draw count;
-  // -1 if that never happens within the generous timeout.
-  int WaitForPause() const;
-  bool WaitForDraws(int n) const;
+  // From another thread: waits until the run is paused after its n-th draw
+  // (it polls for the next Step after drawing it). False if it drew past
+  // that without pausing, or never got there within the generous timeout.
+  bool WaitForPauseAfter(int n) const;
 
   std::atomic<int> draws{0};
   // The draw count at the run's latest poll for Step while paused.
   std::atomic<int> pausedAfterDraws{-1};
+  // The draw count at each pause, once a pause.
+  std::vector<int> waitsAfter;
   std::vector<std::uint64_t> drawnHashes;
   std::vector<std::string> reported;
   std::vector<std::pair<int, std::function<void()>>> drawActions;

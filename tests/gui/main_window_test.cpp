@@ -1,8 +1,11 @@
 #include <cstdio>
+#include <iterator>
 #include <set>
 #include <stdexcept>
 
+#include "app/layout.h"
 #include "main_window_fixture.h"
+#include "support/press_cases.h"
 
 namespace tumbrix::testing {
 namespace {
@@ -17,44 +20,45 @@ bool IsButtonPixel(const TForm1& form, int x, int y) {
   return false;
 }
 
-struct ButtonCase {
+// The button each of the form's fields holds: what the other tests click.
+struct ButtonField {
   framework::TButton* TForm1::*field;
-  const char* name;
   const char* caption;
-  int top;
-  int tabOrder;
 };
 
-const ButtonCase kButtons[] = {
-    {&TForm1::Button1, "Button1", "Start", 18, 0},
-    {&TForm1::Button3, "Button3", "Step", 52, 2},
-    {&TForm1::Button2, "Button2", "EXIT", 86, 1},
-    {&TForm1::Button4, "Button4", "Show Pattern", 120, 3},
+const ButtonField kButtonFields[] = {
+    {&TForm1::Button1, "Start"},
+    {&TForm1::Button2, "EXIT"},
+    {&TForm1::Button3, "Step"},
+    {&TForm1::Button4, "Show Pattern"},
 };
 
 TEST_F(MainWindowTest, LayoutAsDesigned) {
   EXPECT_EQ(Form1->Name(), "Form1");
-  EXPECT_EQ(Form1->ClientWidth(), 421);
-  EXPECT_EQ(Form1->ClientHeight(), 159);
-  EXPECT_EQ(Form1->Left(), 204);
-  EXPECT_EQ(Form1->Top(), 147);
+  EXPECT_EQ(Form1->ClientWidth(), design::ClientWidth);
+  EXPECT_EQ(Form1->ClientHeight(), design::ClientHeight);
+  EXPECT_EQ(Form1->Left(), design::FormLeft);
+  EXPECT_EQ(Form1->Top(), design::FormTop);
   EXPECT_FALSE(TestProbe::Resizable(*Form1));
   EXPECT_FALSE(TestProbe::HasMinimizeBox(*Form1));
   EXPECT_FALSE(TestProbe::HasMaximizeBox(*Form1));
   EXPECT_NE(Form1->Caption().find("Tumbrix"), std::string::npos);
-  EXPECT_EQ(Form1->Buttons().size(), 4u);
-  for (const ButtonCase& c : kButtons) {
-    const framework::TButton* b = Form1->*c.field;
-    ASSERT_NE(b, nullptr) << c.name;
-    EXPECT_EQ(b->Name(), c.name);
-    EXPECT_EQ(b->Caption(), c.caption) << c.name;
-    EXPECT_EQ(b->Left(), 328) << c.name;
-    EXPECT_EQ(b->Top(), c.top) << c.name;
-    EXPECT_EQ(b->Width(), 75) << c.name;
-    EXPECT_EQ(b->Height(), 25) << c.name;
-    EXPECT_EQ(b->TabOrder(), c.tabOrder) << c.name;
+  EXPECT_EQ(Form1->Buttons().size(), std::size(design::Buttons));
+  for (const design::ButtonPlace& place : design::Buttons) {
+    const framework::TButton* b = Form1->FindButton(place.name);
+    ASSERT_NE(b, nullptr) << place.name;
+    EXPECT_EQ(b->Caption(), place.caption) << place.name;
+    EXPECT_EQ(b->Left(), design::ButtonLeft) << place.name;
+    EXPECT_EQ(b->Top(), place.top) << place.name;
+    EXPECT_EQ(b->Width(), design::ButtonWidth) << place.name;
+    EXPECT_EQ(b->Height(), design::ButtonHeight) << place.name;
+    EXPECT_EQ(b->TabOrder(), place.tabOrder) << place.name;
     EXPECT_LE(TestProbe::CaptionTextWidth(*b), b->Width() - 6)
-        << c.name << "'s caption does not fit";
+        << place.name << "'s caption does not fit";
+  }
+  for (const ButtonField& f : kButtonFields) {
+    ASSERT_NE(Form1->*f.field, nullptr) << f.caption;
+    EXPECT_EQ((Form1->*f.field)->Caption(), f.caption);
   }
   EXPECT_TRUE(TestProbe::Focused(*Form1->Button1)) << "Start, first in tab order, has the focus";
 }
@@ -62,8 +66,8 @@ TEST_F(MainWindowTest, LayoutAsDesigned) {
 TEST_F(MainWindowTest, StartsBlackWithNoPicture) {
   EXPECT_EQ(Form1->Color(), framework::clBlack);
   const TBitmap client = TestProbe::ClientImage(*Form1);
-  ASSERT_EQ(client.Width(), 421);
-  ASSERT_EQ(client.Height(), 159);
+  ASSERT_EQ(client.Width(), design::ClientWidth);
+  ASSERT_EQ(client.Height(), design::ClientHeight);
   for (int y = 0; y < client.Height(); ++y)
     for (int x = 0; x < client.Width(); ++x)
       if (!IsButtonPixel(*Form1, x, y)) {
@@ -71,82 +75,67 @@ TEST_F(MainWindowTest, StartsBlackWithNoPicture) {
       }
 }
 
-TEST_F(MainWindowTest, FullRunEndsOnFrame511) {
-  TestProbe::PostClick(*Form1->Button1);
-  ASSERT_TRUE(PumpUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
-  EXPECT_TRUE(PictureShows(TestProbe::ClientImage(*Form1), Reference().Frame(511), 0, 127));
-  for (int i = 0; i < FramesPerRun; ++i)
-    ASSERT_EQ(drawnHashes[i], Reference().Hash(i)) << "frame " << i;
-  EXPECT_FALSE(Application->Terminated());
-  EXPECT_TRUE(reported.empty());
+// The table's presses on the real window, as queued clicks: those while idle
+// before its loop runs, those in a frame's events from the hook at the start
+// of that frame's draw, and those in a wait for Step from a user's thread that
+// waits for the pause.
+class MainWindowPresses : public MainWindowTest, public ::testing::WithParamInterface<PressCase> {};
+
+TEST_P(MainWindowPresses, ShowTheirFrames) {
+  const PressCase& c = GetParam();
+  std::vector<Press> inWaits;
+  for (const Press& p : c.presses)
+    if (p.processCall > 0) inWaits.push_back(p);
+  if (!inWaits.empty()) {
+    TUMBRIX_SKIP_WITHOUT_THREADS();
+  }
+  for (const Press& p : c.presses)
+    if (p.presents > 0 && p.processCall == 0)
+      AtDraw(p.presents - 1, [b = p.button] { PostPress(*Form1, b); });
+  std::string userBroke;
+  std::thread user;
+  if (!inWaits.empty()) {
+    user = std::thread([&] {
+      for (const Press& p : inWaits) {
+        if (!WaitForPauseAfter(p.presents)) {
+          userBroke =
+              std::string(c.name) + ": no pause after frame " + std::to_string(p.presents - 1);
+          // Ends the program, so that the test ends too.
+          TestProbe::PostCloseBox(*Form1);
+          return;
+        }
+        PostPress(*Form1, p.button);
+      }
+    });
+  }
+  for (const Press& p : c.presses)
+    if (p.presents == 0) PostPress(*Form1, p.button);
+  if (c.ends) {
+    Application->Run();
+  } else {
+    EXPECT_TRUE(PumpUntil([&] { return draws >= c.frames && !TumbrixState().Running; })) << c.name;
+    Application->ProcessMessages();
+  }
+  if (user.joinable()) user.join();
+
+  EXPECT_EQ(userBroke, "");
+  EXPECT_EQ(FramesBroken(c, drawnHashes), "");
+  EXPECT_EQ(waitsAfter, c.waitsAfter) << c.name;
+  if (c.frames > 0) {
+    EXPECT_TRUE(
+        PictureShows(TestProbe::ClientImage(*Form1), Reference().Frame(c.frames - 1), 0, 127))
+        << c.name << ": the window does not show frame " << c.frames - 1;
+  }
+  EXPECT_EQ(Application->Terminated(), c.ends) << c.name;
+  if (c.ends) {
+    EXPECT_TRUE(Form1->Visible()) << c.name << ": the window stays up until the loop has ended";
+  }
+  EXPECT_FALSE(TumbrixState().Running) << c.name;
+  EXPECT_TRUE(reported.empty()) << c.name;
 }
 
-TEST_F(MainWindowTest, StepPausesAndSingleStepsExactFrames) {
-  TUMBRIX_SKIP_WITHOUT_THREADS();
-  // Step arrives with frame 10 on screen; the run then waits.
-  AtDraw(10, [] { TestProbe::PostClick(*Form1->Button3); });
-  int pausedAt = -1;
-  std::vector<int> afterSteps;
-  std::thread user([&] {
-    pausedAt = WaitForPause();
-    for (int press = 1; press <= 3; ++press) {
-      TestProbe::PostClick(*Form1->Button3);
-      if (!WaitForDraws(pausedAt + press)) break;
-      afterSteps.push_back(WaitForPause());
-    }
-    TestProbe::PostClick(*Form1->Button2);
-  });
-  TestProbe::PostClick(*Form1->Button1);
-  Application->Run();
-  user.join();
-  EXPECT_EQ(pausedAt, 11);
-  EXPECT_EQ(afterSteps, (std::vector<int>{12, 13, 14}));
-  ASSERT_EQ(drawnHashes.size(), 14u);
-  for (int i = 0; i < 14; ++i) EXPECT_EQ(drawnHashes[i], Reference().Hash(i)) << "frame " << i;
-  EXPECT_TRUE(PictureShows(TestProbe::ClientImage(*Form1), Reference().Frame(13), 0, 127));
-  EXPECT_FALSE(TumbrixState().Running);
-}
-
-TEST_F(MainWindowTest, ExitWhileIdleEndsTheApplication) {
-  TestProbe::PostClick(*Form1->Button2);
-  Application->Run();
-  EXPECT_TRUE(Application->Terminated());
-  EXPECT_EQ(draws, 0);
-}
-
-TEST_F(MainWindowTest, ExitWhileRunningEndsTheRunAfterTheCurrentFrame) {
-  AtDraw(99, [] { TestProbe::PostClick(*Form1->Button2); });
-  TestProbe::PostClick(*Form1->Button1);
-  Application->Run();
-  EXPECT_TRUE(Application->Terminated());
-  EXPECT_EQ(draws, 100);
-  EXPECT_FALSE(TumbrixState().Running);
-}
-
-TEST_F(MainWindowTest, ExitWhilePausedEndsTheRunWithoutAnotherFrame) {
-  TUMBRIX_SKIP_WITHOUT_THREADS();
-  AtDraw(20, [] { TestProbe::PostClick(*Form1->Button3); });
-  int pausedAt = -1;
-  std::thread user([&] {
-    pausedAt = WaitForPause();
-    TestProbe::PostClick(*Form1->Button2);
-  });
-  TestProbe::PostClick(*Form1->Button1);
-  Application->Run();
-  user.join();
-  EXPECT_TRUE(Application->Terminated());
-  EXPECT_EQ(pausedAt, 21);
-  EXPECT_EQ(draws, 21);
-}
-
-TEST_F(MainWindowTest, CloseBoxDuringARunStopsItAndEndsTheApplication) {
-  AtDraw(49, [] { TestProbe::PostCloseBox(*Form1); });
-  TestProbe::PostClick(*Form1->Button1);
-  Application->Run();
-  EXPECT_TRUE(Application->Terminated());
-  EXPECT_EQ(draws, 50);
-  EXPECT_TRUE(Form1->Visible()) << "the window stays up until the loop has ended";
-}
+INSTANTIATE_TEST_SUITE_P(Table, MainWindowPresses, ::testing::ValuesIn(kPressCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Pixels of white label ink (smoothed edges included) in the label's text
 // cell; no pixel of the picture itself has more than a trace of red.
@@ -281,15 +270,6 @@ TEST_F(MainWindowTest, OnDrawNamesTheFormAsSender) {
   TestProbe::PostClick(*Form1->Button4);
   ASSERT_TRUE(PumpUntil([&] { return !senders.empty(); }));
   EXPECT_EQ(senders, std::vector<framework::TObject*>{Form1});
-}
-
-TEST_F(MainWindowTest, SecondStartDuringARunDoesNothing) {
-  AtDraw(5, [] { TestProbe::PostClick(*Form1->Button1); });
-  AtDraw(6, [] { TestProbe::PostClick(*Form1->Button1); });
-  TestProbe::PostClick(*Form1->Button1);
-  ASSERT_TRUE(PumpUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
-  Application->ProcessMessages();
-  EXPECT_EQ(draws, FramesPerRun);
 }
 
 // Every frame's picture is compared; the whole window, which is slow to

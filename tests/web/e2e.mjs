@@ -18,7 +18,27 @@ const [folder, pictureCheck, ...only] = scriptArguments(
   2, 'node e2e.mjs PAGE_FOLDER PICTURE_CHECK_JS [CASE...]');
 requireBrowser();
 
-const PictureLeft = 15, PictureTop = 15, PictureWidth = 256, PictureHeight = 128;
+// The window's layout as the program has it (`picture_check layout`): the
+// client area's size, the picture's place and each button's, by caption.
+function readLayout() {
+  const result = spawnSync(process.execPath, ['--no-experimental-fetch', pictureCheck, 'layout'],
+    { encoding: 'utf8' });
+  if (result.status !== 0) throw new Error(`picture_check layout failed: ${result.stderr}`);
+  const layout = { buttons: {} };
+  for (const line of result.stdout.split('\n')) {
+    const [key, ...fields] = line.trim().split(' ');
+    const numbers = fields.slice(0, 4).map(Number);
+    if (key === 'client') layout.client = numbers.slice(0, 2);
+    else if (key === 'picture') layout.picture = numbers;
+    else if (key === 'button') {
+      const [left, top, w, h] = numbers;
+      layout.buttons[fields.slice(4).join(' ')] = { left, top, w, h };
+    }
+  }
+  return layout;
+}
+const Layout = readLayout();
+const [PictureLeft, PictureTop, PictureWidth, PictureHeight] = Layout.picture;
 const Timeout = 30000;
 const FramesPerRun = 512;
 // Draws of the sheet: the bands, then one per label.
@@ -169,14 +189,14 @@ const cases = {
       bs.map((b) => ({ name: b.textContent, left: b.offsetLeft, top: b.offsetTop, w: b.offsetWidth, h: b.offsetHeight })));
     expect(JSON.stringify(buttons.map((b) => b.name)) === '["Start","EXIT","Step","Show Pattern"]',
       `tab order ${buttons.map((b) => b.name)}`);
-    const tops = { Start: 18, Step: 52, EXIT: 86, 'Show Pattern': 120 };
     for (const b of buttons) {
-      expect(b.left === 328 && b.top === tops[b.name] && b.w === 75 && b.h === 25,
+      const want = Layout.buttons[b.name];
+      expect(want && b.left === want.left && b.top === want.top && b.w === want.w && b.h === want.h,
         `${b.name} at ${b.left},${b.top} ${b.w}x${b.h}`);
     }
     expect((await focusedCaption(page)) === 'Start', 'Start has the focus');
     const client = await page.$eval('.fw-client', (c) => [c.offsetWidth, c.offsetHeight]);
-    expect(client[0] === 421 && client[1] === 159, `client area ${client}`);
+    expect(client[0] === Layout.client[0] && client[1] === Layout.client[1], `client area ${client}`);
     const caption = await page.$eval('.fw-caption', (c) => c.textContent);
     expect(caption === 'Tumbrix - by the Tumbrix developers', `caption "${caption}"`);
     expect((await page.$eval('.fw-close', (c) => c.getAttribute('aria-label'))) === 'Close', 'the close box is named');

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/layout.h"
 #include "core/pattern_sheet.h"
 #include "gui/main_window_fixture.h"
 
@@ -191,11 +192,11 @@ TEST_F(DpiTest, ClientAreaButtonsAndFontFollowTheScreensDensity) {
   ReleaseDC(nullptr, screen);
   RECT client;
   ASSERT_TRUE(GetClientRect(hwnd, &client));
-  EXPECT_EQ(client.right, Scaled(421, dpi));
-  EXPECT_EQ(client.bottom, Scaled(159, dpi));
+  EXPECT_EQ(client.right, Scaled(design::ClientWidth, dpi));
+  EXPECT_EQ(client.bottom, Scaled(design::ClientHeight, dpi));
   ExpectButtonsAt(dpi);
   // The framework still sees the layout's own pixels.
-  EXPECT_EQ(TestProbe::ClientImage(*Form1).Width(), 421);
+  EXPECT_EQ(TestProbe::ClientImage(*Form1).Width(), design::ClientWidth);
 }
 
 TEST_F(DpiTest, PicturesAreEnlargedPixelForPixel) {
@@ -237,8 +238,8 @@ TEST_F(DpiTest, ADensityChangeLaysTheWindowOutAgain) {
     if (other == dpi) continue;
     SCOPED_TRACE("moved to " + std::to_string(other) + " dpi");
     RECT suggested{before.left + 10, before.top + 20,
-                   before.left + 10 + Scaled(421, other) + frameWidth,
-                   before.top + 20 + Scaled(159, other) + frameHeight};
+                   before.left + 10 + Scaled(design::ClientWidth, other) + frameWidth,
+                   before.top + 20 + Scaled(design::ClientHeight, other) + frameHeight};
     SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(other, other),
                  reinterpret_cast<LPARAM>(&suggested));
     RECT now;
