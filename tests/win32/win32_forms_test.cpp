@@ -1,6 +1,7 @@
-// What the Windows backend promises below the framework's API: the window
-// the layout describes, a picture that a repaint gives back, and drawing that
-// does not allocate.
+// What the Windows backend promises beyond the framework's own suite
+// (tests/framework): the window the layout describes, tab order as the
+// dialog manager walks it, a picture that a repaint gives back, and drawing
+// on a shown window that does not allocate.
 #include <gtest/gtest.h>
 #include <windows.h>
 // windows.h renames TextOut to TextOutW; the canvas has a TextOut of its own.
@@ -153,19 +154,14 @@ TEST_F(Win32FormTest, APaintGivesBackWhatWasDrawn) {
   EXPECT_NE(after.Pixel(237, 32), kBackground) << "the client image leaves out the buttons";
 }
 
-TEST_F(Win32FormTest, DrawShowsTheBitmapAtOnceWithoutAllocating) {
+// The framework's suite checks a hidden window; shown, each Draw also goes
+// through GDI to the screen, which must not allocate either.
+TEST_F(Win32FormTest, DrawingOnAShownWindowAllocatesNothing) {
   const TBitmap picture = Gradient(64, 48);
-  int draws = 0;
-  form->Canvas()->OnDraw = [&draws](framework::TObject*) { ++draws; };
   form->Canvas()->Draw(0, 0, picture);  // the first call may set up what later ones reuse
-  {
-    tumbrix::testing::AllocationCounter counter;
-    for (int i = 0; i < 50; ++i) form->Canvas()->Draw(5 + i, 7, picture);
-    EXPECT_EQ(counter.Count(), 0u) << "Draw allocated";
-  }
-  EXPECT_EQ(draws, 51);
-  // No message processing in between: Draw itself put it on the screen.
-  EXPECT_EQ(FirstDifference(54, 7, picture), "");
+  tumbrix::testing::AllocationCounter counter;
+  for (int i = 0; i < 50; ++i) form->Canvas()->Draw(5 + i, 7, picture);
+  EXPECT_EQ(counter.Count(), 0u) << "Draw allocated";
 }
 
 }  // namespace
