@@ -33,7 +33,8 @@ TEST_JOBS ?= $(shell echo $$(( $$(nproc) * 2 )))
 .PHONY: check
 check: deps-check
 	cmake --preset default -DBUILD_TESTING=ON
-	cmake --build --preset default --target core_tests framework_tests gui_tests pcf_to_face
+	cmake --build --preset default --target core_tests framework_tests fake_tests conformance_tests \
+	  gui_tests pcf_to_face
 	ctest --preset check --parallel $(TEST_JOBS)
 
 # Every test of every build. The builds take their turns (each uses every
