@@ -9,12 +9,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "framework/bitmap_face.h"
+#include "framework/exception.h"
 #include "framework/graphics.h"
 #include "framework/layout.h"
 
@@ -28,18 +28,6 @@ class TApplication;
 class TButton;
 class TForm;
 class TestProbe;
-
-// The framework's own failures.
-class Exception : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// Raised by TApplication::Initialize when there is no screen to open windows on.
-class EDisplayUnavailable : public Exception {
- public:
-  using Exception::Exception;
-};
 
 class TObject {
  public:

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "framework/bitmap_face.h"
+#include "framework/exception.h"
 #include "framework/graphics.h"
 #include "framework/layout.h"
 #include "framework/surface.h"
