@@ -158,8 +158,7 @@ TEST_F(Conformance, BothRowPathsConvertAlike) {
       std::vector<std::uint32_t> expected(count), portable(count, 0), fast(count, 0);
       const std::uint8_t* src = bgr.data() + 3 * offset;
       for (int i = 0; i < count; ++i)
-        expected[i] = 0xff000000u | (std::uint32_t{src[3 * i + 2]} << 16) |
-                      (std::uint32_t{src[3 * i + 1]} << 8) | src[3 * i];
+        expected[i] = XrgbOf(RgbColor(src[3 * i + 2], src[3 * i + 1], src[3 * i]));
       BgrToXrgbPortable(src, portable.data(), count);
       EXPECT_EQ(portable, expected) << "portable, " << count << " pixels from " << offset;
       if (BgrToXrgbFast(src, fast.data(), count)) {

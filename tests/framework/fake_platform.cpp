@@ -60,11 +60,11 @@ SystemFace FakeWindow::SetTextFont(const TFont& font) {
 Rect FakeWindow::DrawText(int x, int y, std::string_view text, TColor color) {
   const Rect cell{x, y, 6 * static_cast<int>(text.size()), textFont_.PixelHeight()};
   const Rect inside = Clip(cell, surface_.width, surface_.height);
+  const std::uint32_t word = XrgbOf(color);
   for (int row = inside.top; row < inside.top + inside.height; ++row) {
     std::uint8_t* pixel =
         surface_.Row(row) + static_cast<std::size_t>(inside.left) * BytesPerPixel(surface_.layout);
     for (int i = 0; i < inside.width; ++i, pixel += BytesPerPixel(surface_.layout)) {
-      const std::uint32_t word = XrgbOf(color);
       std::copy_n(reinterpret_cast<const std::uint8_t*>(&word), BytesPerPixel(surface_.layout),
                   pixel);
     }
