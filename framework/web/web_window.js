@@ -44,8 +44,12 @@ mergeInto(LibraryManager.library, {
       // How many times a canvas was drawn.
       Module['fwPresents'] = (Module['fwPresents'] || 0) + 1;
     },
+    // The windows with something put and not yet shown, kept in an array
+    // that is reused, so that showing them allocates nothing.
+    pending: [],
     presentAll: function() {
-      for (var id in FwWeb.windows) FwWeb.present(FwWeb.windows[id]);
+      for (var i = 0; i < FwWeb.pending.length; ++i) FwWeb.present(FwWeb.pending[i]);
+      FwWeb.pending.length = 0;
     },
     onFrame: function() {
       FwWeb.frameAsked = false;
@@ -176,6 +180,8 @@ mergeInto(LibraryManager.library, {
   fw_web_destroy_window: function(id) {
     var w = FwWeb.windows[id];
     if (!w) return;
+    // Nothing of it is left to show.
+    w.right = w.left;
     w.frame.remove();
     delete FwWeb.windows[id];
   },
@@ -210,6 +216,7 @@ mergeInto(LibraryManager.library, {
     w.bits = bits;
     w.pitch = pitch;
     if (w.right <= w.left) {
+      FwWeb.pending.push(w);
       w.left = left;
       w.top = top;
       w.right = left + width;
@@ -225,7 +232,7 @@ mergeInto(LibraryManager.library, {
     if (document.hidden) {
       // No frame comes until the page is seen again: its canvas is kept
       // current, for whatever reads or shows it meanwhile.
-      FwWeb.present(w);
+      FwWeb.presentAll();
     } else if (!FwWeb.frameAsked) {
       FwWeb.frameAsked = true;
       requestAnimationFrame(FwWeb.onFrame);
