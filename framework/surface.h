@@ -2,7 +2,6 @@
 // backend shows it, and the rectangles that address it.
 #pragma once
 
-#include <array>
 #include <bit>
 #include <cassert>
 #include <cstddef>
@@ -40,10 +39,13 @@ constexpr std::uint32_t XrgbOf(TColor c) {
 // BytesPerPixel(layout) bytes are the pixel's, so one store or memcpy writes it.
 constexpr std::uint32_t PixelOf(TColor c, PixelLayout layout) {
   if (layout == PixelLayout::Xrgb32) return XrgbOf(c);
-  using Bytes = std::array<std::uint8_t, 4>;
-  return std::bit_cast<std::uint32_t>(layout == PixelLayout::Rgbx32
-                                          ? Bytes{RedOf(c), GreenOf(c), BlueOf(c), 0xff}
-                                          : Bytes{BlueOf(c), GreenOf(c), RedOf(c), 0});
+  const bool rgb = layout == PixelLayout::Rgbx32;
+  const std::uint32_t bytes[4] = {rgb ? RedOf(c) : BlueOf(c), GreenOf(c),
+                                  rgb ? BlueOf(c) : RedOf(c), rgb ? 0xffu : 0u};
+  std::uint32_t word = 0;
+  for (int i = 0; i < 4; ++i)
+    word |= bytes[i] << (8 * (std::endian::native == std::endian::little ? i : 3 - i));
+  return word;
 }
 
 // Rows of `pitch` bytes, row 0 at the top, one pixel per logical pixel.
