@@ -1,6 +1,9 @@
 // Tumbrix in the browser against what the browser itself costs, in the same
 // page of headless Chromium: a whole run against 512 bare 5 ms sleeps, the
-// main thread's busy time per frame, and what the page weighs on the wire.
+// main thread's busy time per frame against those sleeps alone and against
+// the same sleeps showing a canvas at every animation frame (what the browser
+// itself spends to show a moving picture), how often the canvas was drawn in a
+// run, and what the page weighs on the wire.
 // Prints the table and writes it into README.md between the bench-web markers.
 //
 //   node bench/web_bench.mjs [PAGE_FOLDER]       PAGE_FOLDER defaults to build/web
@@ -28,7 +31,7 @@ const loadAverage = () => readFileSync('/proc/loadavg', 'utf8').split(' ').slice
 const loadBefore = loadAverage();
 const server = await serve(folder);
 const { browser, close } = await launch();
-const runs = [], sleeps = [], runBusy = [], sleepBusy = [];
+const runs = [], sleeps = [], runBusy = [], sleepBusy = [], floorBusy = [], runPresents = [];
 let chromium = '';
 try {
   chromium = await browser.version();
@@ -55,14 +58,38 @@ try {
     sleepBusy.push((await busy()) - before);
     sleeps.push(bare);
 
+    // The browser's own floor for a moving picture: the same sleeps, with a
+    // canvas of the picture's size drawn at every animation frame, as the page
+    // draws its own. Showing any change costs the browser a frame's work on
+    // this thread, whoever asks for it.
+    before = await busy();
+    await page.evaluate(async () => {
+      const canvas = document.createElement('canvas');
+      canvas.width = 256;
+      canvas.height = 128;
+      document.body.appendChild(canvas);
+      const context = canvas.getContext('2d', { alpha: false, willReadFrequently: true });
+      const image = context.createImageData(256, 128);
+      let asked = false;
+      const draw = () => { asked = false; context.putImageData(image, 0, 0); };
+      for (let i = 0; i < 512; ++i) {
+        image.data[4 * i] = i & 255;
+        if (!asked) { asked = true; requestAnimationFrame(draw); }
+        await new Promise((resolve) => setTimeout(resolve, 5));
+      }
+      canvas.remove();
+    });
+    floorBusy.push((await busy()) - before);
+
     // A whole run: from the click to the loop going idle again.
-    const puts = await page.evaluate(() => Module.fwPuts);
+    const [puts, presents] = await page.evaluate(() => [Module.fwPuts, Module.fwPresents || 0]);
     before = await busy();
     await start.click();
     await page.waitForFunction((n) => Module.fwPuts >= n + 512 && Module.fwIdleSince > window.benchClicked,
       { polling: 50, timeout: 60000 }, puts);
     runBusy.push((await busy()) - before);
     runs.push(await page.evaluate(() => Module.fwIdleSince - window.benchClicked));
+    runPresents.push((await page.evaluate(() => Module.fwPresents)) - presents);
   }
 } finally {
   await close();
@@ -82,7 +109,9 @@ for (const f of files) {
 
 const run = median(runs) / 1000, bare = median(sleeps) / 1000;
 const ratio = run / bare;
+const presents = median(runPresents);
 const perFrame = (median(runBusy) * 1e6) / 512, perSleep = (median(sleepBusy) * 1e6) / 512;
+const perFloor = (median(floorBusy) * 1e6) / 512;
 const kb = (n) => `${(n / 1024).toFixed(1)} KB`;
 const verdict = (ok) => (ok ? 'met' : 'not met');
 const cpu = os.cpus()[0]?.model || 'unknown CPU';
@@ -90,8 +119,9 @@ const date = new Date().toISOString().slice(0, 10);
 const loadAfter = loadAverage();
 const table = `| Measure | Tumbrix | Measured against, in the same page | Ratio | Goal | |
 |---|---:|---|---:|---|---|
-| Whole run of 512 frames, wall time | ${run.toFixed(3)} s | 512 sleeps of 5 ms: ${bare.toFixed(3)} s | ${ratio.toFixed(3)}× | ≤ 1.03× | ${verdict(ratio <= 1.03)} |
-| Main thread busy per frame | ${perFrame.toFixed(0)} µs | a bare 5 ms sleep: ${perSleep.toFixed(0)} µs | | | |
+| Whole run of 512 frames, wall time | ${run.toFixed(3)} s | 512 sleeps of 5 ms: ${bare.toFixed(3)} s | ${ratio.toFixed(3)}× | ≤ 1.02× | ${verdict(ratio <= 1.02)} |
+| Main thread busy per frame | ${perFrame.toFixed(0)} µs | a bare 5 ms sleep: ${perSleep.toFixed(0)} µs; the same sleeps showing a canvas at every animation frame: ${perFloor.toFixed(0)} µs | ${(perFrame / perFloor).toFixed(2)}× the latter | ≤ 250 µs | ${verdict(perFrame <= 250)} |
+| Canvas drawn per run | ${presents} times | 512 frames put | | | |
 | The whole page, gzipped | ${kb(gzipped)} | ${kb(raw)} as built (${parts.join(', ')}) | | < 100 KB | ${verdict(gzipped < 100 * 1024)} |
 
 Measured by \`make bench-web\` on ${date}: ${os.cpus().length} cores (${cpu}), Chromium ${chromium.replace(/^(Headless)?Chrome\//, '')}

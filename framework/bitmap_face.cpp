@@ -25,19 +25,11 @@ void Fill(const Surface& surface, int left, int top, int size, TColor color) {
   const int right = std::min(left + size, surface.width);
   const int bottom = std::min(top + size, surface.height);
   const int bytesPerPixel = BytesPerPixel(surface.layout);
-  const std::uint32_t word = XrgbOf(color);
+  const std::uint32_t word = PixelOf(color, surface.layout);
   for (int y = std::max(top, 0); y < bottom; ++y) {
     std::uint8_t* row = surface.Row(y);
-    for (int x = std::max(left, 0); x < right; ++x) {
-      std::uint8_t* pixel = row + static_cast<std::ptrdiff_t>(x) * bytesPerPixel;
-      if (surface.layout == PixelLayout::Xrgb32) {
-        std::memcpy(pixel, &word, sizeof word);
-      } else {
-        pixel[0] = BlueOf(color);
-        pixel[1] = GreenOf(color);
-        pixel[2] = RedOf(color);
-      }
-    }
+    for (int x = std::max(left, 0); x < right; ++x)
+      std::memcpy(row + static_cast<std::ptrdiff_t>(x) * bytesPerPixel, &word, bytesPerPixel);
   }
 }
 

@@ -70,6 +70,35 @@ bool BgrToXrgbFast(const std::uint8_t* src, std::uint32_t* dst, int count) {
 bool BgrToXrgbFast(const std::uint8_t*, std::uint32_t*, int) { return false; }
 #endif
 
+// Reversing a 24-bit pixel's three bytes is a byte swap of the word holding
+// them, shifted down; on a little-endian machine three words hold four pixels
+// here too. The page's surface takes every picture this way.
+void BgrToRgbx(const std::uint8_t* src, std::uint8_t* dst, int count) {
+  int i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint32_t opaque = 0xff000000u;
+    for (; i + 4 <= count; i += 4, src += 12, dst += 16) {
+      std::uint32_t w0, w1, w2;
+      std::memcpy(&w0, src, 4);
+      std::memcpy(&w1, src + 4, 4);
+      std::memcpy(&w2, src + 8, 4);
+      const std::uint32_t out[4] = {
+          opaque | (__builtin_bswap32(w0) >> 8),
+          opaque | (__builtin_bswap32((w0 >> 24) | (w1 << 8)) >> 8),
+          opaque | (__builtin_bswap32((w1 >> 16) | (w2 << 16)) >> 8),
+          opaque | (__builtin_bswap32(w2 >> 8) >> 8),
+      };
+      std::memcpy(dst, out, sizeof out);
+    }
+  }
+  for (; i < count; ++i, src += 3, dst += 4) {
+    dst[0] = src[2];
+    dst[1] = src[1];
+    dst[2] = src[0];
+    dst[3] = 0xff;
+  }
+}
+
 namespace {
 
 void BgrToXrgb(const std::uint8_t* src, std::uint32_t* dst, int count) {
@@ -93,10 +122,16 @@ void CopyPixels(const TBitmap& bitmap, int fromX, int fromY, const Surface& surf
     const std::uint8_t* src = bitmap.ScanLine(fromY + row) + 3 * static_cast<std::size_t>(fromX);
     std::uint8_t* dst =
         surface.Row(target.top + row) + static_cast<std::size_t>(bytes) * target.left;
-    if (surface.layout == PixelLayout::Bgr24) {
-      std::memcpy(dst, src, 3 * static_cast<std::size_t>(target.width));
-    } else {
-      BgrToXrgb(src, reinterpret_cast<std::uint32_t*>(dst), target.width);
+    switch (surface.layout) {
+      case PixelLayout::Bgr24:
+        std::memcpy(dst, src, 3 * static_cast<std::size_t>(target.width));
+        break;
+      case PixelLayout::Xrgb32:
+        BgrToXrgb(src, reinterpret_cast<std::uint32_t*>(dst), target.width);
+        break;
+      case PixelLayout::Rgbx32:
+        BgrToRgbx(src, dst, target.width);
+        break;
     }
   }
 }
@@ -108,7 +143,8 @@ void FillSurface(const Surface& surface, TColor color) {
     if (surface.layout == PixelLayout::Bgr24) {
       for (int x = 0; x < surface.width; ++x) std::memcpy(row + 3 * x, bgr, 3);
     } else {
-      std::fill_n(reinterpret_cast<std::uint32_t*>(row), surface.width, XrgbOf(color));
+      std::fill_n(reinterpret_cast<std::uint32_t*>(row), surface.width,
+                  PixelOf(color, surface.layout));
     }
   }
 }
@@ -123,6 +159,14 @@ TBitmap BitmapOf(const Surface& surface) {
     std::uint8_t* dst = bitmap.ScanLine(y);
     if (surface.layout == PixelLayout::Bgr24) {
       std::memcpy(dst, src, 3 * static_cast<std::size_t>(surface.width));
+      continue;
+    }
+    if (surface.layout == PixelLayout::Rgbx32) {
+      for (int x = 0; x < surface.width; ++x, src += 4, dst += 3) {
+        dst[0] = src[2];
+        dst[1] = src[1];
+        dst[2] = src[0];
+      }
       continue;
     }
     for (int x = 0; x < surface.width; ++x, src += 4, dst += 3) {

@@ -28,4 +28,7 @@ void BgrToXrgbPortable(const std::uint8_t* src, std::uint32_t* dst, int count);
 // build has none.
 bool BgrToXrgbFast(const std::uint8_t* src, std::uint32_t* dst, int count);
 
+// A row of 24-bit pixels as Rgbx32 pixels, red, green, blue, 255.
+void BgrToRgbx(const std::uint8_t* src, std::uint8_t* dst, int count);
+
 }  // namespace framework

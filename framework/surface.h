@@ -2,6 +2,7 @@
 // backend shows it, and the rectangles that address it.
 #pragma once
 
+#include <bit>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +24,7 @@ struct Rect {
 enum class PixelLayout {
   Bgr24,   // three bytes, blue, green, red: TBitmap's own rows
   Xrgb32,  // one native-endian 32-bit word 0xffRRGGBB
+  Rgbx32,  // four bytes, red, green, blue, 255: a web canvas's own image data
 };
 
 constexpr int BytesPerPixel(PixelLayout layout) { return layout == PixelLayout::Bgr24 ? 3 : 4; }
@@ -31,6 +33,19 @@ constexpr int BytesPerPixel(PixelLayout layout) { return layout == PixelLayout::
 constexpr std::uint32_t XrgbOf(TColor c) {
   return 0xff000000u | (std::uint32_t{RedOf(c)} << 16) | (std::uint32_t{GreenOf(c)} << 8) |
          BlueOf(c);
+}
+
+// A colour as an opaque pixel of `layout`: the native-endian word whose first
+// BytesPerPixel(layout) bytes are the pixel's, so one store or memcpy writes it.
+constexpr std::uint32_t PixelOf(TColor c, PixelLayout layout) {
+  if (layout == PixelLayout::Xrgb32) return XrgbOf(c);
+  const bool rgb = layout == PixelLayout::Rgbx32;
+  const std::uint32_t bytes[4] = {rgb ? RedOf(c) : BlueOf(c), GreenOf(c),
+                                  rgb ? BlueOf(c) : RedOf(c), rgb ? 0xffu : 0u};
+  std::uint32_t word = 0;
+  for (int i = 0; i < 4; ++i)
+    word |= bytes[i] << (8 * (std::endian::native == std::endian::little ? i : 3 - i));
+  return word;
 }
 
 // Rows of `pitch` bytes, row 0 at the top, one pixel per logical pixel.

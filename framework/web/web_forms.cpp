@@ -9,6 +9,9 @@
 // Browser events only ever go into a queue that PumpEvents and WaitEvents
 // drain, so handlers run where the framework expects them, from inside the
 // loop. A page has one thread: input is posted from it.
+//
+// What is put on the screen reaches the canvas at the display's pace: at the
+// next animation frame, the latest picture only (web_window.js).
 #include <emscripten.h>
 
 #include <algorithm>
@@ -99,7 +102,7 @@ class WebWindow final : public Window {
   void FocusButton(std::size_t button) override { fw_web_focus(id_, static_cast<int>(button)); }
 
   Surface LockSurface() override {
-    return {reinterpret_cast<std::uint8_t*>(pixels_.data()), Pitch(), PixelLayout::Xrgb32, width_,
+    return {reinterpret_cast<std::uint8_t*>(pixels_.data()), Pitch(), PixelLayout::Rgbx32, width_,
             height_};
   }
 
@@ -137,7 +140,9 @@ class WebWindow final : public Window {
   int id_ = 0;
   int width_;
   int height_;
-  std::vector<std::uint32_t> pixels_;  // the retained surface, 0xffRRGGBB words
+  // The retained surface, in the canvas's own byte order: the page shows it
+  // straight from the program's memory, with no conversion.
+  std::vector<std::uint32_t> pixels_;
 };
 
 // Hands one queued event to its window; false when there was none.

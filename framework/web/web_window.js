@@ -1,8 +1,9 @@
 // The page's side of the web backend (web_forms.cpp): windows made of DOM
-// elements, the input queue, the picture put into a canvas, and the modal
-// message. Browser events never call into the program: they are queued, and
-// the program's loop takes them when it asks for events. The framework's
-// names, in the page and the program's imports, all begin with fw.
+// elements, the input queue, the picture put into a canvas at the display's
+// pace, and the modal message. Browser events never call into the program:
+// they are queued, and the program's loop takes them when it asks for events.
+// The framework's names, in the page and the program's imports, all begin
+// with fw.
 
 mergeInto(LibraryManager.library, {
   $FwWeb__deps: ['$callUserCallback'],
@@ -24,6 +25,40 @@ mergeInto(LibraryManager.library, {
     // Where the windows go: the page's own place for them, or its body.
     host: function() {
       return document.getElementById('fw-desktop') || document.body;
+    },
+    // An animation frame is asked for, to show what was put since the last.
+    frameAsked: false,
+    // Copies the part of the window's surface put since it was last shown
+    // into its canvas. The surface is in the canvas's byte order already, so
+    // the canvas takes it straight from the program's memory.
+    present: function(w) {
+      if (w.right <= w.left) return;
+      var image = w.image;
+      // Memory that grows is a new buffer: views of the old one are empty.
+      if (!image || image.data.buffer !== HEAPU8.buffer) {
+        var bytes = new Uint8ClampedArray(HEAPU8.buffer, w.bits, w.pitch * w.height);
+        image = w.image = new ImageData(bytes, w.pitch / 4, w.height);
+      }
+      w.context.putImageData(image, 0, 0, w.left, w.top, w.right - w.left, w.bottom - w.top);
+      w.right = w.left;
+      // How many times a canvas was drawn.
+      Module['fwPresents'] = (Module['fwPresents'] || 0) + 1;
+    },
+    // The windows with something put and not yet shown, kept in an array
+    // that is reused, so that showing them allocates nothing.
+    pending: [],
+    presentAll: function() {
+      for (var i = 0; i < FwWeb.pending.length; ++i) FwWeb.present(FwWeb.pending[i]);
+      FwWeb.pending.length = 0;
+    },
+    onFrame: function() {
+      FwWeb.frameAsked = false;
+      FwWeb.presentAll();
+    },
+    // A hidden page has no animation frames: what was put before it went
+    // out of sight is shown now, so the canvas it keeps holds the latest.
+    onVisibility: function() {
+      if (document.hidden) FwWeb.presentAll();
     },
   },
 
@@ -104,9 +139,22 @@ mergeInto(LibraryManager.library, {
       frame: frame,
       client: client,
       context: context,
-      images: new Map(),
+      height: height,
+      // The surface in the program's memory, and the canvas's image of it.
+      bits: 0,
+      pitch: 0,
+      image: null,
+      // What was put and is not yet shown; none while right <= left.
+      left: 0,
+      top: 0,
+      right: 0,
+      bottom: 0,
       buttons: {},
     };
+    if (!FwWeb.watchingVisibility) {
+      document.addEventListener('visibilitychange', FwWeb.onVisibility);
+      FwWeb.watchingVisibility = true;
+    }
     return id;
   },
 
@@ -132,6 +180,8 @@ mergeInto(LibraryManager.library, {
   fw_web_destroy_window: function(id) {
     var w = FwWeb.windows[id];
     if (!w) return;
+    // Nothing of it is left to show.
+    w.right = w.left;
     w.frame.remove();
     delete FwWeb.windows[id];
   },
@@ -156,32 +206,37 @@ mergeInto(LibraryManager.library, {
     return document.activeElement === FwWeb.windows[id].buttons[index] ? 1 : 0;
   },
 
-  // The surface's 0xffRRGGBB words become the canvas's R, G, B, A bytes.
+  // A put reaches the canvas at the next animation frame, with whatever else
+  // is put before it: the program may draw faster than the display shows,
+  // and the canvas is drawn at most once a frame, with the latest picture.
   fw_web_put__deps: ['$FwWeb'],
   fw_web_put: function(id, bits, pitch, left, top, width, height) {
     var w = FwWeb.windows[id];
     if (!w || width <= 0 || height <= 0) return;
-    // One image per size of rectangle, made when first needed: the picture's
-    // every frame, a label's at a time.
-    var key = width * 65536 + height;
-    var image = w.images.get(key);
-    if (!image) {
-      image = w.context.createImageData(width, height);
-      image.words = new Uint32Array(image.data.buffer);
-      w.images.set(key, image);
+    w.bits = bits;
+    w.pitch = pitch;
+    if (w.right <= w.left) {
+      FwWeb.pending.push(w);
+      w.left = left;
+      w.top = top;
+      w.right = left + width;
+      w.bottom = top + height;
+    } else {
+      w.left = Math.min(w.left, left);
+      w.top = Math.min(w.top, top);
+      w.right = Math.max(w.right, left + width);
+      w.bottom = Math.max(w.bottom, top + height);
     }
-    var to = image.words;
-    var at = 0;
-    for (var y = top; y < top + height; ++y) {
-      var from = ((bits + y * pitch) >> 2) + left;
-      for (var x = 0; x < width; ++x) {
-        var v = HEAPU32[from + x];
-        to[at++] = 0xff000000 | ((v & 0xff) << 16) | (v & 0xff00) | ((v >>> 16) & 0xff);
-      }
-    }
-    w.context.putImageData(image, left, top);
-    // How many times the page was drawn: tests and benchmarks wait on it.
+    // How many times the program put its picture: tests and benchmarks wait on it.
     Module['fwPuts'] = (Module['fwPuts'] || 0) + 1;
+    if (document.hidden) {
+      // No frame comes until the page is seen again: its canvas is kept
+      // current, for whatever reads or shows it meanwhile.
+      FwWeb.presentAll();
+    } else if (!FwWeb.frameAsked) {
+      FwWeb.frameAsked = true;
+      requestAnimationFrame(FwWeb.onFrame);
+    }
   },
 
   fw_web_caption_width__deps: ['$FwWeb'],
@@ -205,7 +260,12 @@ mergeInto(LibraryManager.library, {
   // event queued, when the program resumes: it must go the same way then.
   fw_web_wait_event: function() {
     // When the loop last went idle: benchmarks time a run's end by it.
-    if (Asyncify.state === Asyncify.State.Normal) Module['fwIdleSince'] = performance.now();
+    if (Asyncify.state === Asyncify.State.Normal) {
+      // Idle, the program has put its last picture: it is in the canvas now,
+      // not a frame later, for whoever looks once the loop is idle.
+      FwWeb.presentAll();
+      Module['fwIdleSince'] = performance.now();
+    }
     return Asyncify.handleSleep(function(wakeUp) { FwWeb.waiting = wakeUp; });
   },
 

@@ -18,23 +18,22 @@ constexpr std::uint8_t kGuard = 0xa5;
 // write outside it.
 class GuardedSurface {
  public:
-  GuardedSurface(int width, int height, int bytesPerPixel)
+  GuardedSurface(int width, int height, PixelLayout layout = PixelLayout::Bgr24)
       : width_(width),
         height_(height),
-        bpp_(bytesPerPixel),
-        pitch_(width * bytesPerPixel + 8),
+        layout_(layout),
+        bpp_(BytesPerPixel(layout)),
+        pitch_(width * bpp_ + 8),
         buffer_(static_cast<std::size_t>(pitch_) * (height + 2), kGuard) {
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x) Set(x, y, kBand);
   }
 
-  Surface Rows() {
-    return {Origin(), static_cast<std::size_t>(pitch_),
-            bpp_ == 3 ? PixelLayout::Bgr24 : PixelLayout::Xrgb32, width_, height_};
-  }
+  Surface Rows() { return {Origin(), static_cast<std::size_t>(pitch_), layout_, width_, height_}; }
 
   TColor Pixel(int x, int y) const {
     const std::uint8_t* p = Origin() + y * pitch_ + x * bpp_;
+    if (layout_ == PixelLayout::Rgbx32) return RgbColor(p[0], p[1], p[2]);
     return RgbColor(p[2], p[1], p[0]);
   }
   std::uint8_t Fourth(int x, int y) const { return Origin()[y * pitch_ + x * bpp_ + 3]; }
@@ -67,13 +66,16 @@ class GuardedSurface {
   const std::uint8_t* Origin() const { return buffer_.data() + pitch_; }
   void Set(int x, int y, TColor c) {
     std::uint8_t* p = Origin() + y * pitch_ + x * bpp_;
-    p[0] = BlueOf(c);
+    const bool rgb = layout_ == PixelLayout::Rgbx32;
+    p[0] = rgb ? RedOf(c) : BlueOf(c);
     p[1] = GreenOf(c);
-    p[2] = RedOf(c);
+    p[2] = rgb ? BlueOf(c) : RedOf(c);
     if (bpp_ == 4) p[3] = 0xff;
   }
 
-  int width_, height_, bpp_, pitch_;
+  int width_, height_;
+  PixelLayout layout_;
+  int bpp_, pitch_;
   std::vector<std::uint8_t> buffer_;
 };
 
@@ -109,33 +111,37 @@ const LabelCase kLabels[] = {
       "................................................................."}},
 };
 
-TEST(BitmapFace, DrawsTheLabelsPixelForPixelOnBothPixelLayouts) {
+TEST(BitmapFace, DrawsTheLabelsPixelForPixelInEveryPixelLayout) {
   const BitmapFace face = *StandInFaceFor(Terminal(6), SystemFace::Substitute);
   for (const LabelCase& label : kLabels) {
-    for (int bpp : {3, 4}) {
+    for (PixelLayout layout : {PixelLayout::Bgr24, PixelLayout::Xrgb32, PixelLayout::Rgbx32}) {
+      const int bpp = BytesPerPixel(layout);
       const int width = face.TextWidth(label.text);
       ASSERT_EQ(width, static_cast<int>(label.art[0].size())) << label.text;
       ASSERT_EQ(face.TextHeight(), 7);
       // A margin of band colour all round: nothing outside the glyphs changes.
-      GuardedSurface surface(width + 4, 11, bpp);
+      GuardedSurface surface(width + 4, 11, layout);
       face.Draw(surface.Rows(), 2, 2, label.text, clWhite);
       std::vector<std::string> want(11, std::string(width + 4, '.'));
       for (int y = 0; y < 7; ++y) want[2 + y].replace(2, width, label.art[y]);
-      EXPECT_EQ(surface.Art(), want) << label.text << ", " << bpp << " bytes a pixel";
+      EXPECT_EQ(surface.Art(), want) << label.text << ", layout " << static_cast<int>(layout);
       EXPECT_TRUE(surface.GuardsIntact());
       if (bpp == 4) {
-        EXPECT_EQ(surface.Fourth(3, 2), 0xff) << "an RGB32 pixel stays opaque";
+        EXPECT_EQ(surface.Fourth(3, 2), 0xff) << "a 32-bit pixel stays opaque";
       }
     }
   }
 }
 
-TEST(BitmapFace, DrawsInTheGivenColour) {
-  GuardedSurface surface(30, 7, 3);
-  StandInFaceFor(Terminal(6), SystemFace::Substitute)
-      ->Draw(surface.Rows(), 0, 0, "Ptn[0]", RgbColor(1, 2, 3));
-  EXPECT_EQ(surface.Pixel(0, 0), RgbColor(1, 2, 3));
-  EXPECT_EQ(surface.Pixel(1, 1), kBand);
+// Every channel its own value, so a layout's channels in the wrong order show.
+TEST(BitmapFace, DrawsInTheGivenColourInEveryPixelLayout) {
+  for (PixelLayout layout : {PixelLayout::Bgr24, PixelLayout::Xrgb32, PixelLayout::Rgbx32}) {
+    GuardedSurface surface(30, 7, layout);
+    StandInFaceFor(Terminal(6), SystemFace::Substitute)
+        ->Draw(surface.Rows(), 0, 0, "Ptn[0]", RgbColor(1, 2, 3));
+    EXPECT_EQ(surface.Pixel(0, 0), RgbColor(1, 2, 3)) << "layout " << static_cast<int>(layout);
+    EXPECT_EQ(surface.Pixel(1, 1), kBand) << "layout " << static_cast<int>(layout);
+  }
 }
 
 // Each pixel of the 6-point face becomes a whole block at twice the size.
@@ -144,7 +150,7 @@ TEST(BitmapFace, TwelvePointsDrawEachPixelAsATwoByTwoBlock) {
   const BitmapFace large = *StandInFaceFor(Terminal(12), SystemFace::Substitute);
   ASSERT_EQ(large.TextWidth("Ptn[3]"), 2 * small.TextWidth("Ptn[3]"));
   ASSERT_EQ(large.TextHeight(), 14);
-  GuardedSurface one(30, 7, 4), two(60, 14, 4);
+  GuardedSurface one(30, 7, PixelLayout::Xrgb32), two(60, 14, PixelLayout::Xrgb32);
   small.Draw(one.Rows(), 0, 0, "Ptn[3]", clWhite);
   large.Draw(two.Rows(), 0, 0, "Ptn[3]", clWhite);
   for (int y = 0; y < 14; ++y)
@@ -155,13 +161,13 @@ TEST(BitmapFace, TwelvePointsDrawEachPixelAsATwoByTwoBlock) {
 // Text partly outside the picture is cut at its edges, like any drawing.
 TEST(BitmapFace, ClipsAtEveryEdge) {
   const BitmapFace face = *StandInFaceFor(Terminal(6), SystemFace::Substitute);
-  GuardedSurface whole(40, 11, 3);
+  GuardedSurface whole(40, 11);
   face.Draw(whole.Rows(), 5, 2, "TumbrixPtn", clWhite);
   const struct {
     int left, top, width, height;
   } windows[] = {{7, 3, 20, 5}, {0, 0, 6, 4}, {30, 6, 10, 5}, {0, 8, 40, 3}};
   for (const auto& w : windows) {
-    GuardedSurface part(w.width, w.height, 3);
+    GuardedSurface part(w.width, w.height);
     face.Draw(part.Rows(), 5 - w.left, 2 - w.top, "TumbrixPtn", clWhite);
     EXPECT_TRUE(part.GuardsIntact()) << "window at " << w.left << "," << w.top;
     for (int y = 0; y < w.height; ++y)
@@ -174,11 +180,11 @@ TEST(BitmapFace, ClipsAtEveryEdge) {
 TEST(BitmapFace, CharactersItLacksTakeOneCellEachAndShowAQuestionMark) {
   const BitmapFace face = *StandInFaceFor(Terminal(6), SystemFace::Substitute);
   EXPECT_EQ(face.TextWidth("r\xC3\xA9sum\xC3\xA9"), 6 * 5);
-  GuardedSurface unknown(5, 7, 3), question(5, 7, 3);
+  GuardedSurface unknown(5, 7), question(5, 7);
   face.Draw(unknown.Rows(), 0, 0, "\xC3\xA9", clWhite);
   face.Draw(question.Rows(), 0, 0, "?", clWhite);
   EXPECT_EQ(unknown.Art(), question.Art());
-  EXPECT_NE(unknown.Art(), GuardedSurface(5, 7, 3).Art());
+  EXPECT_NE(unknown.Art(), GuardedSurface(5, 7).Art());
 }
 
 // When the framework draws a font itself, and how large: the one rule every

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -150,19 +151,50 @@ TEST_F(Conformance, DrawShowsAtOnceAndAllocatesNothing) {
   EXPECT_EQ(counter.Count(), 0u) << "Draw allocated";
 }
 
-TEST_F(Conformance, BothRowPathsConvertAlike) {
+// Every row converter against a plain conversion, for every length past a few
+// of the fast paths' steps, from aligned and unaligned starts, writing nothing
+// past the row.
+TEST_F(Conformance, TheRowConvertersMatchAPlainConversion) {
+  using Convert = bool (*)(const std::uint8_t* src, std::uint8_t* dst, int count);
+  struct Case {
+    const char* what;
+    PixelLayout layout;
+    Convert convert;  // false where this processor or build lacks the path
+  } const cases[] = {
+      {"Xrgb32, portable", PixelLayout::Xrgb32,
+       [](const std::uint8_t* src, std::uint8_t* dst, int count) {
+         BgrToXrgbPortable(src, reinterpret_cast<std::uint32_t*>(dst), count);
+         return true;
+       }},
+      {"Xrgb32, SSSE3", PixelLayout::Xrgb32,
+       [](const std::uint8_t* src, std::uint8_t* dst, int count) {
+         return BgrToXrgbFast(src, reinterpret_cast<std::uint32_t*>(dst), count);
+       }},
+      {"Rgbx32", PixelLayout::Rgbx32,
+       [](const std::uint8_t* src, std::uint8_t* dst, int count) {
+         BgrToRgbx(src, dst, count);
+         return true;
+       }},
+  };
+  constexpr std::uint32_t kGuard = 0x5a5a5a5au;
   std::vector<std::uint8_t> bgr(3 * 80);
   for (std::size_t i = 0; i < bgr.size(); ++i) bgr[i] = static_cast<std::uint8_t>(i * 37 + 11);
-  for (int count = 0; count <= 70; ++count) {
-    for (int offset : {0, 1, 5}) {
-      std::vector<std::uint32_t> expected(count), portable(count, 0), fast(count, 0);
-      const std::uint8_t* src = bgr.data() + 3 * offset;
-      for (int i = 0; i < count; ++i)
-        expected[i] = XrgbOf(RgbColor(src[3 * i + 2], src[3 * i + 1], src[3 * i]));
-      BgrToXrgbPortable(src, portable.data(), count);
-      EXPECT_EQ(portable, expected) << "portable, " << count << " pixels from " << offset;
-      if (BgrToXrgbFast(src, fast.data(), count)) {
-        EXPECT_EQ(fast, expected) << "SSSE3, " << count << " pixels from " << offset;
+  for (const Case& c : cases) {
+    for (int count = 0; count <= 70; ++count) {
+      for (int offset : {0, 1, 5}) {
+        const std::uint8_t* src = bgr.data() + 3 * offset;
+        std::vector<std::uint32_t> expected(count + 1, kGuard), got(count + 1, kGuard);
+        for (int i = 0; i < count; ++i) {
+          const std::uint8_t b = src[3 * i], g = src[3 * i + 1], r = src[3 * i + 2];
+          if (c.layout == PixelLayout::Xrgb32) {
+            expected[i] = XrgbOf(RgbColor(r, g, b));
+          } else {
+            const std::uint8_t bytes[4] = {r, g, b, 0xff};
+            std::memcpy(&expected[i], bytes, 4);
+          }
+        }
+        if (!c.convert(src, reinterpret_cast<std::uint8_t*>(got.data()), count)) break;
+        EXPECT_EQ(got, expected) << c.what << ", " << count << " pixels from " << offset;
       }
     }
   }

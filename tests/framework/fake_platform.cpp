@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "framework/pixels.h"
@@ -10,12 +11,14 @@ namespace framework {
 
 namespace fake {
 
-// FAKE_PIXEL_LAYOUT=bgr24 gives windows the 24-bit layout; the default is Xrgb32.
+// FAKE_PIXEL_LAYOUT=bgr24 or rgbx32 gives windows that layout; the default is Xrgb32.
 FakePlatform& TheFake() {
   static FakePlatform platform = [] {
     FakePlatform made;
-    const char* layout = std::getenv("FAKE_PIXEL_LAYOUT");
-    if (layout != nullptr && std::string_view(layout) == "bgr24") made.layout = PixelLayout::Bgr24;
+    const char* env = std::getenv("FAKE_PIXEL_LAYOUT");
+    const std::string_view layout = env != nullptr ? env : "";
+    if (layout == "bgr24") made.layout = PixelLayout::Bgr24;
+    if (layout == "rgbx32") made.layout = PixelLayout::Rgbx32;
     return made;
   }();
   return platform;
@@ -60,14 +63,12 @@ SystemFace FakeWindow::SetTextFont(const TFont& font) {
 Rect FakeWindow::DrawText(int x, int y, std::string_view text, TColor color) {
   const Rect cell{x, y, 6 * static_cast<int>(text.size()), textFont_.PixelHeight()};
   const Rect inside = Clip(cell, surface_.width, surface_.height);
-  const std::uint32_t word = XrgbOf(color);
+  const std::uint32_t word = PixelOf(color, surface_.layout);
   for (int row = inside.top; row < inside.top + inside.height; ++row) {
     std::uint8_t* pixel =
         surface_.Row(row) + static_cast<std::size_t>(inside.left) * BytesPerPixel(surface_.layout);
-    for (int i = 0; i < inside.width; ++i, pixel += BytesPerPixel(surface_.layout)) {
-      std::copy_n(reinterpret_cast<const std::uint8_t*>(&word), BytesPerPixel(surface_.layout),
-                  pixel);
-    }
+    for (int i = 0; i < inside.width; ++i, pixel += BytesPerPixel(surface_.layout))
+      std::memcpy(pixel, &word, BytesPerPixel(surface_.layout));
   }
   return cell;
 }

@@ -122,7 +122,6 @@ async function picture(page) {
   const s = page.scale;
   expect(shot.width === PictureWidth * s && shot.height === PictureHeight * s,
     `a ${shot.width}x${shot.height} screenshot at scale ${s}`);
-  const header = Buffer.from(`P6\n${PictureWidth} ${PictureHeight}\n255\n`, 'latin1');
   const rgb = Buffer.alloc(PictureWidth * PictureHeight * 3);
   for (let y = 0; y < PictureHeight; ++y) {
     for (let x = 0; x < PictureWidth; ++x) {
@@ -137,7 +136,26 @@ async function picture(page) {
       shot.rgb.copy(rgb, (y * PictureWidth + x) * 3, at, at + 3);
     }
   }
-  return Buffer.concat([header, rgb]);
+  return ppm(rgb);
+}
+
+function ppm(rgb) {
+  return Buffer.concat([Buffer.from(`P6\n${PictureWidth} ${PictureHeight}\n255\n`, 'latin1'), rgb]);
+}
+
+// The picture area as the canvas holds it, read back from the canvas: what
+// the page shows when it is seen, and readable while it is hidden, when
+// there is no screen to take.
+async function canvasPicture(page) {
+  const rgba = Buffer.from(await page.$eval('.fw-surface', (canvas, [left, top, width, height]) => {
+    const bytes = canvas.getContext('2d').getImageData(left, top, width, height).data;
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 8192) text += String.fromCharCode(...bytes.subarray(i, i + 8192));
+    return btoa(text);
+  }, Layout.picture), 'base64');
+  const rgb = Buffer.alloc(PictureWidth * PictureHeight * 3);
+  for (let i = 0, o = 0; i < rgba.length; i += 4, o += 3) rgba.copy(rgb, o, i, i + 3);
+  return ppm(rgb);
 }
 
 function pictureCheckRun(ppm, args) {
@@ -145,15 +163,16 @@ function pictureCheckRun(ppm, args) {
 }
 
 // The picture matches the core's: `what` is blank, frame N or sheet [N].
-async function expectPicture(page, ...args) {
-  const ppm = await picture(page);
-  const result = pictureCheckRun(ppm, args);
+function checkPicture(image, args, where) {
+  const result = pictureCheckRun(image, args);
   if (result.status !== 0) {
-    const file = path.join(tmpdir(), `tumbrix-web-e2e-${args.join('-')}.ppm`);
-    writeFileSync(file, ppm);
-    throw new Failure(`the picture is not ${args.join(' ')} (picture_check: ${result.stderr.trim()}); the picture: ${file}`);
+    const file = path.join(tmpdir(), `tumbrix-web-e2e-${where}-${args.join('-')}.ppm`);
+    writeFileSync(file, image);
+    throw new Failure(`the ${where} is not ${args.join(' ')} (picture_check: ${result.stderr.trim()}); it is in ${file}`);
   }
 }
+const expectPicture = async (page, ...args) => checkPicture(await picture(page), args, 'screen');
+const expectCanvas = async (page, ...args) => checkPicture(await canvasPicture(page), args, 'canvas');
 
 // The run's frame the picture shows.
 async function shownFrame(page) {
@@ -162,16 +181,36 @@ async function shownFrame(page) {
   return Number(result.stdout.trim());
 }
 
-// Another tab in front hides the page, as a user switching tabs does.
-async function hideAWhile(browser, page, ms) {
+// Another tab in front hides the page, as a user switching tabs does; the
+// page has no animation frames then. Resolves to the function that shows it again.
+async function hide(browser, page) {
   const other = await browser.newPage();
   await other.bringToFront();
   await page.waitForFunction(() => document.visibilityState === 'hidden', { timeout: Timeout });
-  await new Promise((r) => setTimeout(r, ms));
-  await page.bringToFront();
-  await page.waitForFunction(() => document.visibilityState === 'visible', { timeout: Timeout });
-  await other.close();
+  return async () => {
+    await page.bringToFront();
+    await page.waitForFunction(() => document.visibilityState === 'visible', { timeout: Timeout });
+    await other.close();
+  };
 }
+
+async function hideAWhile(browser, page, ms) {
+  const show = await hide(browser, page);
+  await new Promise((r) => setTimeout(r, ms));
+  await show();
+}
+
+// A click the page's script gives, which a hidden page takes as well.
+async function clickInPage(page, caption) {
+  await (await button(page, caption)).evaluate((b) => b.click());
+}
+
+// Until the loop waits for input again after `since` (the page's clock).
+async function waitForIdle(page, since) {
+  await page.waitForFunction((t) => Module.fwIdleSince > t, { timeout: Timeout, polling: 20 }, since);
+}
+
+const pageNow = (page) => page.evaluate(() => performance.now());
 
 async function focusedCaption(page) {
   return page.evaluate(() => document.activeElement && document.activeElement.textContent);
@@ -248,7 +287,8 @@ const cases = {
   },
 
   // The keyboard alone: Space starts, Tab reaches Step, Enter pauses and then
-  // steps one frame at a time; a page hidden behind another tab keeps the pause exact;
+  // steps one frame at a time; a page hidden behind another tab keeps the
+  // pause exact, and a step taken while it is hidden is in its canvas at once;
   // EXIT by keyboard ends it.
   async keyboard(browser, url) {
     const page = await open(browser, url);
@@ -264,12 +304,17 @@ const cases = {
     const frame = await shownFrame(page);
     expect(frame === paused - before - 1, `paused on frame ${frame} after ${paused - before} draws`);
 
-    await hideAWhile(browser, page, 500);
+    const show = await hide(browser, page);
+    await expectCanvas(page, 'frame', String(frame));
+    await clickInPage(page, 'Step');
+    await waitForPuts(page, paused + 1);
+    await expectCanvas(page, 'frame', String(frame + 1));
+    await show();
     await waitForStill(page);
-    expect((await puts(page)) === paused, 'the pause held while the page was hidden');
-    expect((await shownFrame(page)) === frame, 'the same frame after the page came back');
+    expect((await puts(page)) === paused + 1, 'the pause held while the page was hidden');
+    expect((await shownFrame(page)) === frame + 1, 'the hidden step shown after the page came back');
 
-    for (let step = 1; step <= 2; ++step) {
+    for (let step = 2; step <= 3; ++step) {
       await page.keyboard.press('Enter');
       await waitForPuts(page, paused + step);
       await waitForStill(page);
@@ -284,7 +329,9 @@ const cases = {
     await ended(page);
   },
 
-  // A run goes on to frame 511 exactly across the page being hidden.
+  // A run goes on to frame 511 exactly across the page being hidden; one
+  // that ends while the page is hidden leaves frame 511 in the canvas, there
+  // while still hidden and on the screen when the page is seen again.
   async hidden(browser, url) {
     const page = await open(browser, url);
     const before = await puts(page);
@@ -294,6 +341,18 @@ const cases = {
     await waitForPuts(page, before + FramesPerRun);
     await waitForStill(page);
     expect((await puts(page)) === before + FramesPerRun, 'every frame drawn once');
+    await expectPicture(page, 'frame', '511');
+
+    const again = await puts(page);
+    const started = await pageNow(page);
+    await (await button(page, 'Start')).click();
+    await waitForPuts(page, again + 50);
+    const show = await hide(browser, page);
+    await waitForPuts(page, again + FramesPerRun);
+    await waitForIdle(page, started);
+    expect((await puts(page)) === again + FramesPerRun, 'the hidden run drew every frame once');
+    await expectCanvas(page, 'frame', '511');
+    await show();
     await expectPicture(page, 'frame', '511');
   },
 
