@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs a command on a Wayland compositor of its own: weston with its pixman
 # renderer, in a private runtime folder, stopped when the command ends. The
-# command sees WAYLAND_DISPLAY, XDG_RUNTIME_DIR, QT_QPA_PLATFORM=wayland and
-# TUMBRIX_WAYLAND_SCALE, and no DISPLAY of the caller's. The desktop has no
+# command sees WAYLAND_DISPLAY, XDG_RUNTIME_DIR, QT_QPA_PLATFORM=wayland,
+# TUMBRIX_WAYLAND_SCALE and TUMBRIX_WESTON_PID (for tests that stop the
+# compositor a while), and no DISPLAY of the caller's. The desktop has no
 # panel and no launcher: a click that misses a window starts nothing.
 #
 #   scripts/weston-run.sh [--scale N] [--input] COMMAND [ARGS...]
@@ -98,7 +99,7 @@ if [[ ! -S $XDG_RUNTIME_DIR/$WAYLAND_DISPLAY ]]; then
   exit 1
 fi
 
-export QT_QPA_PLATFORM=wayland TUMBRIX_WAYLAND_SCALE=$scale
+export QT_QPA_PLATFORM=wayland TUMBRIX_WAYLAND_SCALE=$scale TUMBRIX_WESTON_PID=$weston_pid
 status=0
 "$@" || status=$?
 if ((status != 0)); then
