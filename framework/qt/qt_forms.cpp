@@ -311,8 +311,8 @@ class QtWindow final : public Window {
   bool PutOnPictureSurface(const QRect& client) {
     QWindow* window = window_.windowHandle();
     const QRect area = client.translated(client_->pos());  // in the window
-    if (picture_ && (picture_->Lost() || picture_->Area() != area ||
-                     window == nullptr || window->devicePixelRatio() != picture_->Scale()))
+    if (picture_ && (picture_->Lost() || picture_->Area() != area || window == nullptr ||
+                     window->devicePixelRatio() != picture_->Scale()))
       DropPictureSurface();
     if (!picture_) {
       // Made again once the window is back on screen, unless the compositor
@@ -373,8 +373,7 @@ class QtWindow final : public Window {
     return plain;
   }
 
-  const bool onWayland_ =
-      QGuiApplication::platformName().startsWith(QStringLiteral("wayland"));
+  const bool onWayland_ = QGuiApplication::platformName().startsWith(QStringLiteral("wayland"));
   // Declared before the window, whose client area paints from it.
   QImage surface_;
   FormWindow window_;

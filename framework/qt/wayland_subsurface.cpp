@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <poll.h>
+#include <qpa/qplatformnativeinterface.h>
 #include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -15,7 +16,6 @@
 #include <QWindow>
 #include <cmath>
 #include <cstring>
-#include <qpa/qplatformnativeinterface.h>
 
 namespace framework {
 
@@ -99,8 +99,8 @@ bool RoundTrip(wl_display* display, wl_event_queue* queue, wl_display* wrapper,
 struct WaylandSubsurface::Wayland {
   wl_display* display = nullptr;
   wl_event_queue* queue = nullptr;
-  wl_display* displayOnQueue = nullptr;         // a wrapper: requests' events come to `queue`
-  wl_compositor* compositorOnQueue = nullptr;   // a wrapper of the toolkit's
+  wl_display* displayOnQueue = nullptr;        // a wrapper: requests' events come to `queue`
+  wl_compositor* compositorOnQueue = nullptr;  // a wrapper of the toolkit's
   wl_registry* registry = nullptr;
   Globals globals;
   wl_surface* surface = nullptr;
@@ -135,7 +135,10 @@ constexpr wl_buffer_listener kBufferListener{WaylandSubsurfaceEvents::Release};
 
 WaylandSubsurface::WaylandSubsurface(QWidget& window, const QRect& area, int scale,
                                      const Options& options)
-    : window_(window), area_(area), scale_(scale), options_(options),
+    : window_(window),
+      area_(area),
+      scale_(scale),
+      options_(options),
       w_(std::make_unique<Wayland>()) {}
 
 std::unique_ptr<WaylandSubsurface> WaylandSubsurface::Create(QWidget& window, const QRect& area,
@@ -153,8 +156,10 @@ std::unique_ptr<WaylandSubsurface> WaylandSubsurface::Create(QWidget& window, co
   QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
   if (native == nullptr) return nullptr;
   auto* display = static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display"));
-  auto* compositor = static_cast<wl_compositor*>(native->nativeResourceForIntegration("compositor"));
-  const QByteArray surfaceName = options.fault == Fault::kNoSurfaceHandle ? "surface_absent" : "surface";
+  auto* compositor =
+      static_cast<wl_compositor*>(native->nativeResourceForIntegration("compositor"));
+  const QByteArray surfaceName =
+      options.fault == Fault::kNoSurfaceHandle ? "surface_absent" : "surface";
   auto* parent = static_cast<wl_surface*>(native->nativeResourceForWindow(surfaceName, handle));
   if (display == nullptr || compositor == nullptr || parent == nullptr ||
       wl_display_get_error(display) != 0)
@@ -208,9 +213,9 @@ std::unique_ptr<WaylandSubsurface> WaylandSubsurface::Create(QWidget& window, co
   if (scale > 1) wl_surface_set_buffer_scale(w.surface, scale);
   w.pool = wl_shm_create_pool(w.globals.shm, w.fd, static_cast<std::int32_t>(w.bytes));
   for (int i = 0; i < 2; ++i) {
-    w.buffers[i] = wl_shm_pool_create_buffer(w.pool, static_cast<std::int32_t>(i * bufferBytes),
-                                             w.width, w.height, 4 * w.width,
-                                             WL_SHM_FORMAT_XRGB8888);
+    w.buffers[i] =
+        wl_shm_pool_create_buffer(w.pool, static_cast<std::int32_t>(i * bufferBytes), w.width,
+                                  w.height, 4 * w.width, WL_SHM_FORMAT_XRGB8888);
     wl_buffer_add_listener(w.buffers[i], &kBufferListener, s.get());
   }
   // Everything accepted, before anything is shown.
@@ -379,11 +384,10 @@ void WaylandSubsurface::Listen() {
 bool WaylandSubsurface::eventFilter(QObject* watched, QEvent* event) {
   // Hiding the window, or remapping it, destroys its surface, and ours is no
   // longer placed anywhere: let go of it at once.
-  const bool surfaceGoes =
-      event->type() == QEvent::Hide ||
-      (event->type() == QEvent::PlatformSurface &&
-       static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
-           QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed);
+  const bool surfaceGoes = event->type() == QEvent::Hide ||
+                           (event->type() == QEvent::PlatformSurface &&
+                            static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() ==
+                                QPlatformSurfaceEvent::SurfaceAboutToBeDestroyed);
   if (surfaceGoes) Release();
   return QObject::eventFilter(watched, event);
 }

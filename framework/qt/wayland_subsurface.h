@@ -38,8 +38,8 @@ class WaylandSubsurface : public QObject {
     // For tests: one way for setting up to go wrong, done for real.
     enum class Fault {
       kNone,
-      kNoSurfaceHandle,   // the toolkit is asked for a window resource it does not have
-      kNoSubcompositor,   // the subsurfaces' global is looked for under a name none has
+      kNoSurfaceHandle,  // the toolkit is asked for a window resource it does not have
+      kNoSubcompositor,  // the subsurfaces' global is looked for under a name none has
     } fault = Fault::kNone;
   };
 
