@@ -16,6 +16,7 @@
 #include <QWindow>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <regex>
@@ -49,7 +50,7 @@ std::vector<View> Views() {
   char chunk[4096];
   for (std::size_t n; (n = fread(chunk, 1, sizeof chunk, pipe)) > 0;) text.append(chunk, n);
   pclose(pipe);
-  const std::regex number(R"(-?[0-9]+)");
+  const std::regex number(R"(-?[0-9]+(\.[0-9]+)?)");
   std::size_t start = 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
@@ -59,10 +60,10 @@ std::vector<View> Views() {
     if (line.find("View ") != std::string::npos && line.find("(role ") != std::string::npos) {
       views.push_back({line, QRect()});
     } else if (!views.empty() && line.find("position:") != std::string::npos) {
-      std::vector<int> at;
+      std::vector<int> at;  // x, y, and the corner past the view
       for (auto it = std::sregex_iterator(line.begin(), line.end(), number);
            it != std::sregex_iterator(); ++it)
-        at.push_back(std::stoi(it->str()));
+        at.push_back(static_cast<int>(std::lround(std::stod(it->str()))));
       if (at.size() >= 4)
         views.back().place = QRect(QPoint(at[0], at[1]), QPoint(at[2], at[3]) - QPoint(1, 1));
     }
