@@ -390,6 +390,13 @@ TEST_F(MainWindowOnWayland, ACompositorStoppedMidRunEndsOnScreen) {
   CompositorStop stop;
   if (!stop.Known()) GTEST_SKIP() << "no TUMBRIX_WESTON_PID: the compositor is not ours to stop";
   std::thread resume;
+  // Joined however the test ends.
+  struct Join {
+    std::thread& thread;
+    ~Join() {
+      if (thread.joinable()) thread.join();
+    }
+  } join{resume};
   AtDraw(100, [&] {
     stop.Stop();
     resume = std::thread([&] {
@@ -398,7 +405,7 @@ TEST_F(MainWindowOnWayland, ACompositorStoppedMidRunEndsOnScreen) {
     });
   });
   RunToTheEnd();
-  resume.join();
+  EXPECT_TRUE(resume.joinable()) << "the compositor was never stopped";
   EXPECT_TRUE(ScreenShowsPicture(Reference().Frame(FramesPerRun - 1)));
 }
 
