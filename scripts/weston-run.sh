@@ -76,11 +76,13 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 # Unique among the runs of this machine, though the folder alone keeps it apart.
 export WAYLAND_DISPLAY=tumbrix-$$
 # The desktop shell's defaults but for its panel, whose terminal launcher a
-# stray click would start over the window under test.
+# stray click would start over the window under test, and its fade in from
+# black, which a screenshot taken in the first second would catch.
 cat >"$work/weston.ini" <<'INI'
 [shell]
 panel-position=none
 locking=false
+startup-animation=none
 INI
 weston --backend=$backend --use-pixman --width=$width --height=$height --scale="$scale" \
   --socket="$WAYLAND_DISPLAY" --config="$work/weston.ini" --idle-time=0 --debug --log="$work/weston.log" \

@@ -185,7 +185,9 @@ class SubsurfaceTest : public ::testing::Test {
     rows.assign(static_cast<std::size_t>(s.Area().width()) * s.Area().height(), 0);
     for (int y = 0; y < s.Area().height(); ++y)
       for (int x = 0; x < s.Area().width(); ++x)
-        rows[y * s.Area().width() + x] = Pattern(x, y, seed);
+        // The unused byte set, as in the toolkit's own images: weston copies it
+        // to its screen, and its screenshooter takes it for alpha.
+        rows[y * s.Area().width() + x] = 0xff000000 | Pattern(x, y, seed);
     return s.Put(reinterpret_cast<const std::uint8_t*>(rows.data()), 4 * s.Area().width());
   }
   static std::uint32_t Pattern(int x, int y, std::uint32_t seed) {
