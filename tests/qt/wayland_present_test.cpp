@@ -329,6 +329,14 @@ class MainWindowOnWayland : public MainWindowTest {
                        [&](int x, int y) { return PixelOf(expected, x, y); });
   }
 
+  // The screen shows `expected` at the picture's place, however it got there.
+  ::testing::AssertionResult ScreenShowsAtPicture(const TBitmap& expected) {
+    const QRect window = WindowPlace("Tumbrix");
+    if (window.isNull()) return ::testing::AssertionFailure() << "no window in the scene";
+    return ScreenShows(window.topLeft() + PictureArea().topLeft(), PictureArea().size(),
+                       [&](int x, int y) { return PixelOf(expected, x, y); });
+  }
+
   void RunToTheEnd() {
     TestProbe::PostClick(*Form1->Button1);
     ASSERT_TRUE(PumpUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
@@ -409,6 +417,46 @@ TEST_F(MainWindowOnWayland, ACompositorStoppedMidRunEndsOnScreen) {
   RunToTheEnd();
   EXPECT_TRUE(resume.joinable()) << "the compositor was never stopped";
   EXPECT_TRUE(ScreenShowsPicture(Reference().Frame(FramesPerRun - 1)));
+}
+
+// A compositor stopped for longer than a put waits for a buffer: the window
+// gives up the picture's surface and carries on with the backing store, and
+// the run still ends on its last frame, on screen.
+TEST_F(MainWindowOnWayland, ACompositorStoppedPastTheWaitLimitLeavesThePictureToTheStore) {
+  CompositorStop stop;
+  if (!stop.Known()) GTEST_SKIP() << "no TUMBRIX_WESTON_PID: the compositor is not ours to stop";
+  std::thread resume;
+  struct Join {
+    std::thread& thread;
+    ~Join() {
+      if (thread.joinable()) thread.join();
+    }
+  } join{resume};
+  AtDraw(100, [&] {
+    // Stopped with the latest frame drawn: the next is committed at once, and
+    // the one after needs the buffer the compositor then still holds.
+    const WaylandSubsurface* s = WaylandSubsurface::Of(Form());
+    while (s != nullptr && !s->Shown()) std::this_thread::yield();
+    stop.Stop();
+    resume = std::thread([&] {
+      std::this_thread::sleep_for(1500ms);
+      stop.Resume();
+    });
+  });
+  TestProbe::PostClick(*Form1->Button1);
+  ASSERT_TRUE(PumpUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
+  for (int i = 0; i < FramesPerRun; ++i)
+    ASSERT_EQ(drawnHashes[i], Reference().Hash(i)) << "frame " << i;
+  EXPECT_EQ(WaylandSubsurface::Of(Form()), nullptr) << "the picture kept its surface";
+  EXPECT_TRUE(SubsurfacePlaces().empty());
+  // The store's last flush reaches the screen at the compositor's next frame:
+  // each screenshot is one.
+  bool shown = false;
+  for (int i = 0; i < 20 && !shown; ++i) {
+    Application->ProcessMessages();
+    shown = ScreenShowsAtPicture(Reference().Frame(FramesPerRun - 1));
+  }
+  EXPECT_TRUE(ScreenShowsAtPicture(Reference().Frame(FramesPerRun - 1)));
 }
 
 // A paused run shows the very frame it paused on.
