@@ -224,7 +224,7 @@ void TCanvas::Draw(int x, int y, const TBitmap& bitmap) {
       Clip({x, y, bitmap.Width(), bitmap.Height()}, form_.ClientWidth(), form_.ClientHeight());
   if (!target.Empty()) {
     CopyPixels(bitmap, target.left - x, target.top - y, window.LockSurface(), target);
-    window.PutOnScreen(target);
+    window.PutPicture(target);
   }
   if (OnDraw) OnDraw(&form_);
 }

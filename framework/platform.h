@@ -61,6 +61,9 @@ class Window {
   virtual Surface LockSurface() = 0;
   // Puts a rectangle of the surface on the screen now, not at the next paint.
   virtual void PutOnScreen(Rect rect) = 0;
+  // The same for a rectangle of a picture, which is drawn again and again at
+  // one place: a backend may show it by a faster way of its own.
+  virtual void PutPicture(Rect rect) { PutOnScreen(rect); }
   // Has the whole client area, buttons included, painted again from the surface.
   virtual void Repaint() = 0;
   // The font that DrawText uses from now on, and what the window system has

@@ -17,8 +17,9 @@
 set -euo pipefail
 
 # qt6-wayland: on a Wayland desktop the program runs natively, not through XWayland.
-build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins qt6-wayland fonts-dejavu-core
-  libx11-dev libxcb1-dev libxcb-shm0-dev dpkg-dev)
+# qt6-base-private-dev and libwayland-dev: the picture's own Wayland surface.
+build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-private-dev qt6-qpa-plugins qt6-wayland
+  fonts-dejavu-core libx11-dev libxcb1-dev libxcb-shm0-dev libwayland-dev dpkg-dev)
 # Virtual screens, X and Wayland, and the means to click on them and look at them.
 screen=(xvfb xauth xdotool x11-apps imagemagick weston)
 # nsis: the Windows installers, which CPack makes with it.

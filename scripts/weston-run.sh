@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs a command on a Wayland compositor of its own: weston with its pixman
 # renderer, in a private runtime folder, stopped when the command ends. The
-# command sees WAYLAND_DISPLAY, XDG_RUNTIME_DIR, QT_QPA_PLATFORM=wayland and
-# TUMBRIX_WAYLAND_SCALE, and no DISPLAY of the caller's. The desktop has no
+# command sees WAYLAND_DISPLAY, XDG_RUNTIME_DIR, QT_QPA_PLATFORM=wayland,
+# TUMBRIX_WAYLAND_SCALE and TUMBRIX_WESTON_PID (for tests that stop the
+# compositor a while), and no DISPLAY of the caller's. The desktop has no
 # panel and no launcher: a click that misses a window starts nothing.
 #
 #   scripts/weston-run.sh [--scale N] [--input] COMMAND [ARGS...]
@@ -75,11 +76,13 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 # Unique among the runs of this machine, though the folder alone keeps it apart.
 export WAYLAND_DISPLAY=tumbrix-$$
 # The desktop shell's defaults but for its panel, whose terminal launcher a
-# stray click would start over the window under test.
+# stray click would start over the window under test, and its fade in from
+# black, which a screenshot taken in the first second would catch.
 cat >"$work/weston.ini" <<'INI'
 [shell]
 panel-position=none
 locking=false
+startup-animation=none
 INI
 weston --backend=$backend --use-pixman --width=$width --height=$height --scale="$scale" \
   --socket="$WAYLAND_DISPLAY" --config="$work/weston.ini" --idle-time=0 --debug --log="$work/weston.log" \
@@ -98,7 +101,7 @@ if [[ ! -S $XDG_RUNTIME_DIR/$WAYLAND_DISPLAY ]]; then
   exit 1
 fi
 
-export QT_QPA_PLATFORM=wayland TUMBRIX_WAYLAND_SCALE=$scale
+export QT_QPA_PLATFORM=wayland TUMBRIX_WAYLAND_SCALE=$scale TUMBRIX_WESTON_PID=$weston_pid
 status=0
 "$@" || status=$?
 if ((status != 0)); then

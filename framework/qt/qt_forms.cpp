@@ -1,8 +1,9 @@
 // The framework's primitives on Qt 6 Widgets. A window draws from a retained
 // client surface that every repaint shows, so what the program drew outside
 // paint handling survives the window being covered; on X that surface is
-// shared with the server (x11_shared_surface.h), on Wayland the window draws
-// its own title bar (qt_title_bar.h).
+// shared with the server (x11_shared_surface.h); on Wayland the window draws
+// its own title bar (qt_title_bar.h) and the picture has a surface of its own
+// (wayland_subsurface.h).
 #include <errno.h>
 
 #include <QApplication>
@@ -28,6 +29,7 @@
 #include "framework/platform.h"
 #include "framework/qt/qt_platform_choice.h"
 #include "framework/qt/qt_title_bar.h"
+#include "framework/qt/wayland_subsurface.h"
 #include "framework/qt/x11_shared_surface.h"
 
 namespace framework::platform {
@@ -117,7 +119,7 @@ class QtWindow final : public Window {
         client_(new ClientArea(surface_, window_)) {
     const TFormLayout& layout = design.layout;
     const QIcon icon = LoadIcon(design.icon);
-    if (QGuiApplication::platformName().startsWith(QStringLiteral("wayland"))) {
+    if (onWayland_) {
       window_.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
       // Owned by the window, which it sizes round the client area.
       new TitleBar(window_, *client_, ToQString(layout.Caption), icon,
@@ -169,10 +171,15 @@ class QtWindow final : public Window {
     // The surface may be a view of the shared memory, which goes first.
     surface_ = QImage();
     shared_.reset();
+    picture_.reset();
   }
 
   void Show() override { window_.show(); }
-  void Hide() override { window_.hide(); }
+  void Hide() override {
+    // The window's surface goes, and the picture's with it.
+    picture_.reset();
+    window_.hide();
+  }
   bool Visible() const override { return window_.isVisible(); }
   void FocusButton(std::size_t button) override { buttons_[button]->setFocus(Qt::TabFocusReason); }
 
@@ -196,6 +203,11 @@ class QtWindow final : public Window {
     if (!window_.isVisible()) return;
     const QRect client(r.left, r.top, r.width, r.height);
     const QRect rect = client.translated(client_->pos());  // in the window
+    // Text over the picture is beneath its surface: the surface takes it too.
+    if (picture_ && picture_->Area().intersects(rect)) {
+      const QRect area = picture_->Area().translated(-client_->pos());
+      PutOnPictureSurface(area);
+    }
     QWindow* window = window_.windowHandle();
     const bool exposed = window != nullptr && window->isExposed();
     // Shared pixels are the screen's: a scaled window keeps the backing store.
@@ -214,6 +226,14 @@ class QtWindow final : public Window {
     } else {
       client_->repaint(client);
     }
+  }
+
+  // On Wayland the picture goes through a surface of its own, placed over the
+  // window's; what it cannot show goes the way of every other rectangle.
+  void PutPicture(Rect r) override {
+    if (!window_.isVisible()) return;
+    const QRect client(r.left, r.top, r.width, r.height);
+    if (!onWayland_ || !PutOnPictureSurface(client)) PutOnScreen(r);
   }
 
   void Repaint() override { client_->update(); }
@@ -288,6 +308,41 @@ class QtWindow final : public Window {
     client_->update();
   }
 
+  bool PutOnPictureSurface(const QRect& client) {
+    QWindow* window = window_.windowHandle();
+    const QRect area = client.translated(client_->pos());  // in the window
+    if (picture_ && (picture_->Lost() || picture_->Area() != area || window == nullptr ||
+                     window->devicePixelRatio() != picture_->Scale()))
+      DropPictureSurface();
+    if (!picture_) {
+      // Made again once the window is back on screen, unless the compositor
+      // stopped giving buffers back, or has not what it takes.
+      if (pictureRefused_ || window == nullptr || !window->isExposed()) return false;
+      picture_ = WaylandSubsurface::Create(window_, area);
+      if (!picture_) {
+        pictureRefused_ = true;
+        return false;
+      }
+      // The subsurface takes its place with the window's next commit, which
+      // the toolkit makes for this repaint; until then the store shows it.
+      client_->update(client);
+    }
+    if (picture_->Put(surface_.constScanLine(client.top()) + 4 * client.left(),
+                      surface_.bytesPerLine()))
+      return true;
+    DropPictureSurface();
+    pictureRefused_ = true;
+    return false;
+  }
+
+  // The backing store beneath the picture's surface was not kept up: it is
+  // painted again from the window's surface.
+  void DropPictureSurface() {
+    const QRect area = picture_->Area().translated(-client_->pos());
+    picture_.reset();
+    client_->update(area);
+  }
+
   static void CopyRows(const QImage& from, QImage& to) {
     const std::size_t rowBytes = 4 * static_cast<std::size_t>(from.width());
     for (int y = 0; y < from.height(); ++y)
@@ -318,6 +373,7 @@ class QtWindow final : public Window {
     return plain;
   }
 
+  const bool onWayland_ = QGuiApplication::platformName().startsWith(QStringLiteral("wayland"));
   // Declared before the window, whose client area paints from it.
   QImage surface_;
   FormWindow window_;
@@ -327,6 +383,9 @@ class QtWindow final : public Window {
   QRegion shownRegion_;
   std::unique_ptr<X11SharedSurface> shared_;
   bool shareTried_ = false;
+  // Declared after the window, whose surface it is placed on: it goes first.
+  std::unique_ptr<WaylandSubsurface> picture_;
+  bool pictureRefused_ = false;
 };
 
 // ---------------------------------------------------------------- the platform

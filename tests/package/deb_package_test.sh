@@ -23,13 +23,17 @@ source "$(dirname "$0")/../support/pack.sh"
 pack DEB deb .deb "$cpack" "$config" "$scratch"
 deb=$package
 
-# Control fields; Depends is what dpkg-shlibdeps found in the linked libraries.
+# Control fields; Depends is what dpkg-shlibdeps found in the linked libraries,
+# and the Qt ABI the program was built against.
 field() { dpkg-deb --field "$deb" "$1"; }
 [[ $(field Package) == tumbrix ]] || fail "Package is '$(field Package)', not tumbrix"
 [[ $(field Section) == games ]] || fail "Section is '$(field Section)', not games"
 [[ -n $(field Maintainer) ]] || fail "the package has no Maintainer"
 [[ $(field Depends) == *libqt6widgets6* ]] ||
   fail "Depends does not name Qt's widgets library: '$(field Depends)'"
+# The private API the Wayland picture is made with holds for one Qt only.
+[[ $(field Depends) =~ qt6-base-abi\ \(=\ [0-9.]+\) ]] ||
+  fail "Depends does not pin Qt's private ABI: '$(field Depends)'"
 [[ $(field Recommends) == *qt6-wayland* ]] ||
   fail "Recommends does not name Qt's Wayland platform: '$(field Recommends)'"
 
