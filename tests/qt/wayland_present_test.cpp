@@ -3,12 +3,16 @@
 // the picture's own subsurface, and the real main window drawing through it.
 // Each test runs on a weston of its own (tests/gui/on_wayland.sh), at the
 // scale CTest gives it.
+#include <qpa/qplatformnativeinterface.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/wait.h>
+#include <wayland-client.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -457,6 +461,35 @@ TEST_F(MainWindowOnWayland, ACompositorStoppedPastTheWaitLimitLeavesThePictureTo
     shown = ScreenShowsAtPicture(Reference().Frame(FramesPerRun - 1));
   }
   EXPECT_TRUE(ScreenShowsAtPicture(Reference().Frame(FramesPerRun - 1)));
+}
+
+// The connection broken for real in the middle of a run, by a request the
+// compositor must refuse: the toolkit ends the program with its own word on
+// it, and nothing of the picture's surface crashes or waits meanwhile.
+using MainWindowOnWaylandDeathTest = MainWindowOnWayland;
+TEST_F(MainWindowOnWaylandDeathTest, ABrokenConnectionMidRunEndsTheProgramWithTheToolkitsWord) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        AtDraw(100, [&] {
+          QPlatformNativeInterface* native = QGuiApplication::platformNativeInterface();
+          auto* display =
+              static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display"));
+          auto* surface = static_cast<wl_surface*>(
+              native->nativeResourceForWindow("surface", Form().windowHandle()));
+          // A scale below one is a protocol error: the compositor hangs up.
+          wl_surface_set_buffer_scale(surface, 0);
+          wl_display_flush(display);
+        });
+        TestProbe::PostClick(*Form1->Button1);
+        PumpUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; });
+        std::fprintf(stderr, "the run ended on a broken connection\n");
+        std::_Exit(0);
+      },
+      // An exit of its own with a failure status: not a signal, not a run
+      // carried on as if nothing happened.
+      [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; },
+      "Wayland connection");
 }
 
 // A paused run shows the very frame it paused on.
