@@ -31,7 +31,7 @@ const loadAverage = () => readFileSync('/proc/loadavg', 'utf8').split(' ').slice
 const loadBefore = loadAverage();
 const server = await serve(folder);
 const { browser, close } = await launch();
-const runs = [], sleeps = [], runBusy = [], sleepBusy = [], floorBusy = [], runPresents = [];
+const runs = [], sleeps = [], runBusy = [], sleepBusy = [], floorBusy = [], floorWalls = [], runPresents = [];
 let chromium = '';
 try {
   chromium = await browser.version();
@@ -63,7 +63,8 @@ try {
     // draws its own. Showing any change costs the browser a frame's work on
     // this thread, whoever asks for it.
     before = await busy();
-    await page.evaluate(async () => {
+    floorWalls.push(await page.evaluate(async () => {
+      const t0 = performance.now();
       const canvas = document.createElement('canvas');
       canvas.width = 256;
       canvas.height = 128;
@@ -78,7 +79,8 @@ try {
         await new Promise((resolve) => setTimeout(resolve, 5));
       }
       canvas.remove();
-    });
+      return performance.now() - t0;
+    }));
     floorBusy.push((await busy()) - before);
 
     // A whole run: from the click to the loop going idle again.
@@ -119,7 +121,7 @@ const date = new Date().toISOString().slice(0, 10);
 const loadAfter = loadAverage();
 const table = `| Measure | Tumbrix | Measured against, in the same page | Ratio | Goal | |
 |---|---:|---|---:|---|---|
-| Whole run of 512 frames, wall time | ${run.toFixed(3)} s | 512 sleeps of 5 ms: ${bare.toFixed(3)} s | ${ratio.toFixed(3)}× | ≤ 1.02× | ${verdict(ratio <= 1.02)} |
+| Whole run of 512 frames, wall time | ${run.toFixed(3)} s | 512 sleeps of 5 ms: ${bare.toFixed(3)} s; the same sleeps showing a canvas at every animation frame: ${(median(floorWalls) / 1000).toFixed(3)} s | ${ratio.toFixed(3)}× | ≤ 1.02× | ${verdict(ratio <= 1.02)} |
 | Main thread busy per frame | ${perFrame.toFixed(0)} µs | a bare 5 ms sleep: ${perSleep.toFixed(0)} µs; the same sleeps showing a canvas at every animation frame: ${perFloor.toFixed(0)} µs | ${(perFrame / perFloor).toFixed(2)}× the latter | ≤ 250 µs | ${verdict(perFrame <= 250)} |
 | Canvas drawn per run | ${presents} times | 512 frames put | | | |
 | The whole page, gzipped | ${kb(gzipped)} | ${kb(raw)} as built (${parts.join(', ')}) | | < 100 KB | ${verdict(gzipped < 100 * 1024)} |
