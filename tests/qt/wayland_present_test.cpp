@@ -30,6 +30,7 @@
 
 #include "framework/qt/wayland_subsurface.h"
 #include "gui/main_window_fixture.h"
+#include "qt/main_window_on_screen.h"
 
 namespace tumbrix::testing {
 namespace {
@@ -137,14 +138,27 @@ std::uint32_t PixelOf(const TBitmap& bitmap, int x, int y) {
   return static_cast<std::uint32_t>(p[2]) << 16 | p[1] << 8 | p[0];
 }
 
-// Stops the compositor until Resume, or the end of the scope.
+// Stops the compositor until Resume, for a while, or until the end of the
+// scope.
 class CompositorStop {
  public:
   CompositorStop() {
     const char* pid = std::getenv("TUMBRIX_WESTON_PID");
     pid_ = pid != nullptr ? std::atoi(pid) : 0;
   }
-  ~CompositorStop() { Resume(); }
+  ~CompositorStop() {
+    if (resumer_.joinable()) resumer_.join();
+    Resume();
+  }
+  // Stops it now; a thread of its own has it go on after `pause`.
+  void StopFor(std::chrono::milliseconds pause) {
+    Stop();
+    resumer_ = std::thread([this, pause] {
+      std::this_thread::sleep_for(pause);
+      Resume();
+    });
+  }
+  bool StoppedFor() const { return resumer_.joinable(); }
   bool Known() const { return pid_ > 0; }
   void Stop() {
     if (kill(pid_, SIGSTOP) == 0) stopped_ = true;
@@ -156,6 +170,7 @@ class CompositorStop {
  private:
   pid_t pid_ = 0;
   std::atomic<bool> stopped_{false};
+  std::thread resumer_;
 };
 
 // A bare frameless window: nothing of the toolkit's paints into it.
@@ -293,19 +308,8 @@ TEST_F(SubsurfaceTest, ACompositorThatKeepsItsBufferIsGivenUpWithinTheLimit) {
 
 // The real main window: what the compositor shows is the picture's own
 // surface, at the picture's place, showing what the window holds.
-class MainWindowOnWayland : public MainWindowTest {
+class MainWindowOnWayland : public MainWindowOnScreen {
  protected:
-  void SetUp() override {
-    MainWindowTest::SetUp();
-    ASSERT_TRUE(PumpUntil([&] { return Form().windowHandle()->isExposed(); }));
-  }
-
-  QWidget& Form() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->objectName() == "Form1") return *w;
-    throw std::runtime_error("no Form1 window");
-  }
-
   // The picture's place in the window.
   QRect PictureArea() {
     const QPoint client = Form().findChild<QPushButton*>()->parentWidget()->pos();
@@ -403,23 +407,9 @@ TEST_F(MainWindowOnWayland, ARemapMidRunEndsOnScreen) {
 TEST_F(MainWindowOnWayland, ACompositorStoppedMidRunEndsOnScreen) {
   CompositorStop stop;
   if (!stop.Known()) GTEST_SKIP() << "no TUMBRIX_WESTON_PID: the compositor is not ours to stop";
-  std::thread resume;
-  // Joined however the test ends.
-  struct Join {
-    std::thread& thread;
-    ~Join() {
-      if (thread.joinable()) thread.join();
-    }
-  } join{resume};
-  AtDraw(100, [&] {
-    stop.Stop();
-    resume = std::thread([&] {
-      std::this_thread::sleep_for(300ms);
-      stop.Resume();
-    });
-  });
+  AtDraw(100, [&] { stop.StopFor(300ms); });
   RunToTheEnd();
-  EXPECT_TRUE(resume.joinable()) << "the compositor was never stopped";
+  EXPECT_TRUE(stop.StoppedFor()) << "the compositor was never stopped";
   EXPECT_TRUE(ScreenShowsPicture(Reference().Frame(FramesPerRun - 1)));
 }
 
@@ -429,23 +419,12 @@ TEST_F(MainWindowOnWayland, ACompositorStoppedMidRunEndsOnScreen) {
 TEST_F(MainWindowOnWayland, ACompositorStoppedPastTheWaitLimitLeavesThePictureToTheStore) {
   CompositorStop stop;
   if (!stop.Known()) GTEST_SKIP() << "no TUMBRIX_WESTON_PID: the compositor is not ours to stop";
-  std::thread resume;
-  struct Join {
-    std::thread& thread;
-    ~Join() {
-      if (thread.joinable()) thread.join();
-    }
-  } join{resume};
   AtDraw(100, [&] {
     // Stopped with the latest frame drawn: the next is committed at once, and
     // the one after needs the buffer the compositor then still holds.
     const WaylandSubsurface* s = WaylandSubsurface::Of(Form());
     while (s != nullptr && !s->Shown()) std::this_thread::yield();
-    stop.Stop();
-    resume = std::thread([&] {
-      std::this_thread::sleep_for(1500ms);
-      stop.Resume();
-    });
+    stop.StopFor(1500ms);
   });
   TestProbe::PostClick(*Form1->Button1);
   ASSERT_TRUE(PumpUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));

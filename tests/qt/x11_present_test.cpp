@@ -18,6 +18,7 @@
 
 #include "framework/qt/x11_shared_surface.h"
 #include "gui/main_window_fixture.h"
+#include "qt/main_window_on_screen.h"
 #include "support/alloc_count/heap_count.h"
 
 namespace tumbrix::testing {
@@ -248,19 +249,8 @@ TEST_F(SharedSurfaceTest, WritersWaitUntilTheServerHasReadThePut) {
 }
 
 // The real main window: what the X server shows is what the window holds.
-class MainWindowOnX : public MainWindowTest {
+class MainWindowOnX : public MainWindowOnScreen {
  protected:
-  void SetUp() override {
-    MainWindowTest::SetUp();
-    ASSERT_TRUE(PumpUntil([&] { return Form().windowHandle()->isExposed(); }));
-  }
-
-  QWidget& Form() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->objectName() == "Form1") return *w;
-    throw std::runtime_error("no Form1 window");
-  }
-
   // The picture area as the server shows it, against a core bitmap.
   ::testing::AssertionResult ScreenShows(const TBitmap& expected) {
     const QSize size = Form().size();
