@@ -23,8 +23,8 @@ int main() {
   return status;
 }
 #else
-int main() {
-  framework::TApplication application;
+int main(int argc, char** argv) {
+  framework::TApplication application(argc, argv);
   return TumbrixMain(application);
 }
 #endif

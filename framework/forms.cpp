@@ -41,6 +41,10 @@ void FromWindowSystem(Action action) noexcept {
 
 TApplication::TApplication() { Application = this; }
 
+TApplication::TApplication(int& argc, char** argv) : argc_(argc), argv_(argv) {
+  Application = this;
+}
+
 TApplication::~TApplication() {
   DestroyForms();
   platform::ThePlatform().CloseDisplay();
@@ -50,8 +54,19 @@ TApplication::~TApplication() {
 void TApplication::Initialize() {
   platform::Platform& p = platform::ThePlatform();
   if (p.DisplayOpen()) return;
-  const std::string missing = p.OpenDisplay();
+  const std::string missing = p.OpenDisplay(argc_, argv_);
   if (!missing.empty()) throw EDisplayUnavailable(missing);
+}
+
+std::vector<std::string> TApplication::Arguments() const {
+  const platform::Platform& p = platform::ThePlatform();
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc_;) {
+    const int words = p.OptionWords(argv_[i]);
+    if (words == 0) arguments.emplace_back(argv_[i]);
+    i += std::max(words, 1);
+  }
+  return arguments;
 }
 
 void TApplication::Run() {

@@ -147,6 +147,9 @@ class TForm : public TObject {
 class TApplication : public TObject {
  public:
   TApplication();
+  // With the process's command line: the window system takes its own options
+  // out of it when it connects. Both must outlive the application.
+  TApplication(int& argc, char** argv);
   ~TApplication() override;
   TApplication(const TApplication&) = delete;
   TApplication& operator=(const TApplication&) = delete;
@@ -161,6 +164,10 @@ class TApplication : public TObject {
 
   // Reports exceptions escaping event handlers; ShowException when unset.
   TExceptionEvent OnException;
+
+  // The command line's words after the program's name, less the window
+  // system's own options: the program's to read, with or without a display.
+  std::vector<std::string> Arguments() const;
 
   // Connects to the window system; throws EDisplayUnavailable, saying what
   // is missing, when there is none.
@@ -197,6 +204,11 @@ class TApplication : public TObject {
 
   bool terminated_ = false;
   std::vector<std::unique_ptr<TForm>> forms_;
+  // An application made without a command line has an empty one.
+  int noArgc_ = 0;
+  char* noArgv_[1] = {nullptr};
+  int& argc_ = noArgc_;
+  char** argv_ = noArgv_;
 };
 
 // The process's one application object, set while one exists.

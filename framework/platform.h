@@ -94,9 +94,14 @@ class Platform {
  public:
   virtual ~Platform() = default;
 
-  // Connects to the window system. Returns "" once connected, else what is
-  // missing, naming the environment the window system would have used.
-  virtual std::string OpenDisplay() = 0;
+  // Connects to the window system, handing it the process's command line
+  // (argc 0 for none), out of which it may take its own options. Returns ""
+  // once connected, else what is missing, naming the environment or option
+  // the window system would have used.
+  virtual std::string OpenDisplay(int& argc, char** argv) = 0;
+  // How many words of a command line, from `word` on, are one of the window
+  // system's own options: 0 when `word` is none, else 1, or 2 with its value.
+  virtual int OptionWords(std::string_view word) const = 0;
   virtual bool DisplayOpen() const = 0;
   // Lets go of the window system; every window must be gone.
   virtual void CloseDisplay() = 0;

@@ -13,7 +13,8 @@
 #             TUMBRIX_SKIP_WIN32=1
 #   pictures  the README's screenshots, animation and icons
 #   tidy      clang-tidy
-#   web       build the web page and run its tests in headless Chromium
+#   web       build the web page and run its tests in headless Chromium and
+#             Firefox
 set -euo pipefail
 
 # qt6-wayland: on a Wayland desktop the program runs natively, not through XWayland.
@@ -36,11 +37,11 @@ test=(libgtest-dev googletest valgrind clang-format desktop-file-utils lintian a
 bench=(libbenchmark-dev jq)
 pictures=(librsvg2-bin)
 tidy=(clang-tidy)
-# Debian's Emscripten, and Debian's Chromium for the page's tests, driven from
-# Node.js (a Node.js from elsewhere brings its own npm).
+# Debian's Emscripten, and Debian's Chromium and Firefox ESR for the page's
+# tests, driven from Node.js (a Node.js from elsewhere brings its own npm).
 # fonts-dejavu-extra: DejaVu Sans Condensed, the narrow face the page's
 # buttons fall back to where the system has none of the layout's own.
-web=(emscripten chromium nodejs fonts-dejavu-extra)
+web=(emscripten chromium firefox-esr nodejs fonts-dejavu-extra)
 command -v npm >/dev/null || web+=(npm)
 
 if [[ $# -eq 0 ]]; then

@@ -401,20 +401,25 @@ void QuietWhileConnecting(QtMsgType type, const QMessageLogContext& context,
 
 class QtPlatform final : public Platform {
  public:
-  std::string OpenDisplay() override {
+  std::string OpenDisplay(int& argc, char** argv) override {
     if (app_) return "";
-    if (std::string missing = ToolkitDisplayMissing(); !missing.empty()) return missing;
+    int& toolkitArgc = argc > 0 ? argc : argc_;
+    char** toolkitArgv = argc > 0 ? argv : argv_;
+    if (std::string missing = ToolkitDisplayMissing(toolkitArgc, toolkitArgv); !missing.empty())
+      return missing;
     // Whole-number scale factors keep every lamp the same size on screen.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::Round);
     previousHandler = qInstallMessageHandler(QuietWhileConnecting);
-    app_ = std::make_unique<QApplication>(argc_, argv_);
+    app_ = std::make_unique<QApplication>(toolkitArgc, toolkitArgv);
     qInstallMessageHandler(previousHandler);
     // The desktop entry is named after the executable.
     QGuiApplication::setDesktopFileName(QString::fromLocal8Bit(name_.c_str()));
     QApplication::setQuitOnLastWindowClosed(false);
     return "";
   }
+
+  int OptionWords(std::string_view word) const override { return ToolkitOptionWords(word); }
 
   bool DisplayOpen() const override { return app_ != nullptr; }
   void CloseDisplay() override {
@@ -451,7 +456,7 @@ class QtPlatform final : public Platform {
 
  private:
   // The toolkit takes its name for the program from the command line's first
-  // word, which the framework does not pass on: the executable's own name.
+  // word; without a command line, the executable's own name.
   std::string name_ = program_invocation_short_name;
   int argc_ = 1;
   char* argv_[2] = {name_.data(), nullptr};

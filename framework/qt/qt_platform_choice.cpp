@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <string_view>
 #include <vector>
 
 namespace framework {
@@ -20,10 +22,40 @@ std::string Env(const char* name) {
   return value != nullptr ? value : "";
 }
 
-// The platforms the toolkit will try, in its order: QT_QPA_PLATFORM's list,
-// else the session's kind, else the compositor when only it is named, else X.
-std::vector<std::string> ToolkitPlatforms() {
-  std::string names = Env("QT_QPA_PLATFORM");
+// The options the toolkit takes out of a command line: its own, its
+// widgets', and its X platform's, which the others leave in place and ignore.
+// Most take the next word as their value; some are a word alone.
+constexpr std::string_view kToolkitOptionsWithValue[] = {
+    "platform",    "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+    "qwindowicon", "qwindowtitle",       "session",       "style",  "stylesheet",
+    "display",     "geometry",           "title",         "icon",   "name",
+    "visual"};
+constexpr std::string_view kToolkitFlags[] = {"reverse", "testability", "widgetcount", "nograb",
+                                              "dograb"};
+// Those that carry their value in the same word, "-style=fusion".
+constexpr std::string_view kToolkitValuePrefixes[] = {"style=", "stylesheet=", "qmljsdebugger="};
+
+// What the command line sets among the toolkit's own options, the last one
+// given winning, as in the toolkit.
+std::string OptionValue(int argc, char** argv, std::string_view name) {
+  std::string value;
+  for (int i = 1; i < argc;) {
+    const int words = ToolkitOptionWords(argv[i]);
+    if (words == 2 && i + 1 < argc) {
+      const std::string_view word = argv[i];
+      if (word.substr(word.starts_with("--") ? 2 : 1) == name) value = argv[i + 1];
+    }
+    i += std::max(words, 1);
+  }
+  return value;
+}
+
+// The platforms the toolkit will try, in its order: -platform's list, else
+// QT_QPA_PLATFORM's, else the session's kind, else the compositor when only
+// it is named, else X.
+std::vector<std::string> ToolkitPlatforms(int argc, char** argv) {
+  std::string names = OptionValue(argc, argv, "platform");
+  if (names.empty()) names = Env("QT_QPA_PLATFORM");
   if (names.empty()) {
     names = "xcb";
     const std::string desktops = Env("XDG_CURRENT_DESKTOP") + ":" + Env("XDG_SESSION_DESKTOP");
@@ -42,14 +74,17 @@ std::vector<std::string> ToolkitPlatforms() {
   return platforms;
 }
 
-// "" when the X server DISPLAY names answers, else what is wrong.
-std::string XDisplayMissing() {
-  const std::string display = Env("DISPLAY");
+// "" when the X server that -display, else DISPLAY, names answers, else what
+// is wrong.
+std::string XDisplayMissing(int argc, char** argv) {
+  const std::string option = OptionValue(argc, argv, "display");
+  const std::string display = option.empty() ? Env("DISPLAY") : option;
+  const std::string named = option.empty() ? "DISPLAY=" + display : "-display " + display;
   if (display.empty()) return "DISPLAY is not set";
   xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
   const bool answers = xcb_connection_has_error(c) == 0;
   xcb_disconnect(c);
-  return answers ? "" : "DISPLAY=" + display + " does not answer";
+  return answers ? "" : named + " does not answer";
 }
 
 // "" when the Wayland compositor WAYLAND_DISPLAY names answers, else what is wrong.
@@ -76,17 +111,33 @@ std::string WaylandDisplayMissing() {
 
 }  // namespace
 
+int ToolkitOptionWords(std::string_view word) {
+  // The toolkit reads "--name" as "-name".
+  if (word.starts_with("--")) word.remove_prefix(1);
+  if (!word.starts_with('-')) return 0;
+  word.remove_prefix(1);
+  const auto in = [word](const auto& names) {
+    return std::find(std::begin(names), std::end(names), word) != std::end(names);
+  };
+  if (in(kToolkitOptionsWithValue)) return 2;
+  if (in(kToolkitFlags)) return 1;
+  for (std::string_view prefix : kToolkitValuePrefixes) {
+    if (word.starts_with(prefix)) return 1;
+  }
+  return 0;
+}
+
 // Platforms without a screen need nothing.
-std::string ToolkitDisplayMissing() {
+std::string ToolkitDisplayMissing(int argc, char** argv) {
   std::string missing;
   const auto add = [&missing](const std::string& why) {
     if (missing.find(why) == std::string::npos) missing += (missing.empty() ? "" : ", and ") + why;
   };
   bool wayland = false;
-  for (const std::string& platform : ToolkitPlatforms()) {
+  for (const std::string& platform : ToolkitPlatforms(argc, argv)) {
     std::string why;
     if (platform == "xcb") {
-      why = XDisplayMissing();
+      why = XDisplayMissing(argc, argv);
     } else if (platform.rfind("wayland", 0) == 0) {
       why = WaylandDisplayMissing();
       wayland = true;
@@ -95,8 +146,11 @@ std::string ToolkitDisplayMissing() {
     add(why);
   }
   // Left to choose, the toolkit takes the compositor on a Wayland desktop:
-  // the user may have meant that one.
-  if (!wayland && Env("QT_QPA_PLATFORM").empty()) {
+  // the user may have meant that one, unless they named an X display.
+  const bool chosen = !OptionValue(argc, argv, "platform").empty() ||
+                      !OptionValue(argc, argv, "display").empty() ||
+                      !Env("QT_QPA_PLATFORM").empty();
+  if (!wayland && !chosen) {
     if (const std::string why = WaylandDisplayMissing(); !why.empty()) add(why);
   }
   return "no display to open the window on: " + missing;

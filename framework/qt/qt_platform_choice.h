@@ -4,15 +4,24 @@
 // the program can say which display is missing and end cleanly. So the
 // platforms are listed here in the order the toolkit would try them, and each
 // one's display is tried with a bare connection of our own: none of the
-// toolkit's platforms is started for it.
+// toolkit's platforms is started for it. The toolkit's own options are
+// listed here too, for the same reason: the command line can be read, and a
+// platform or display it names honoured, before the toolkit is started.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace framework {
 
 // "" when one of the platforms the toolkit will try has a display that
 // answers, else what each of them is missing, as one sentence for the user.
-std::string ToolkitDisplayMissing();
+// The command line is the one the toolkit will be given: its -platform and
+// -display come before the environment, as they do for the toolkit.
+std::string ToolkitDisplayMissing(int argc, char** argv);
+
+// How many words of a command line, from `word` on, the toolkit takes as one
+// of its own options: 0, 1, or 2 with the option's value.
+int ToolkitOptionWords(std::string_view word);
 
 }  // namespace framework

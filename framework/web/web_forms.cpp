@@ -164,11 +164,12 @@ bool DeliverOne() {
 
 class WebPlatform final : public Platform {
  public:
-  // A page always has its document.
-  std::string OpenDisplay() override {
+  // A page always has its document, and no command line.
+  std::string OpenDisplay(int&, char**) override {
     open_ = true;
     return "";
   }
+  int OptionWords(std::string_view) const override { return 0; }
   bool DisplayOpen() const override { return open_; }
   void CloseDisplay() override { open_ = false; }
 

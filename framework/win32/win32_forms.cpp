@@ -478,8 +478,8 @@ LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 class Win32Platform final : public Platform {
  public:
-  // Windows always has its desktop.
-  std::string OpenDisplay() override {
+  // Windows always has its desktop, and takes no options of its own.
+  std::string OpenDisplay(int&, char**) override {
     // Buttons in the look of the running Windows: the manifest asks for
     // Common Controls 6, which must be loaded before the first is made.
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
@@ -490,6 +490,8 @@ class Win32Platform final : public Platform {
     open_ = true;
     return "";
   }
+
+  int OptionWords(std::string_view) const override { return 0; }
 
   bool DisplayOpen() const override { return open_; }
 

@@ -79,7 +79,7 @@ int FakeWindow::CaptionTextWidth(std::size_t button) const {
   return 6 * static_cast<int>(layout_.Buttons.at(button).Caption.size());
 }
 
-std::string FakePlatform::OpenDisplay() {
+std::string FakePlatform::OpenDisplay(int&, char**) {
   if (!displayAvailable) return "no fake display to open";
   open_ = true;
   return "";

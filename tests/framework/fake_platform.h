@@ -83,7 +83,8 @@ class FakePlatform final : public platform::Platform {
   // Milliseconds slept in all.
   unsigned long long Slept() const { return slept_; }
 
-  std::string OpenDisplay() override;
+  std::string OpenDisplay(int& argc, char** argv) override;
+  int OptionWords(std::string_view) const override { return 0; }
   bool DisplayOpen() const override { return open_; }
   void CloseDisplay() override { open_ = false; }
   std::unique_ptr<platform::Window> CreateWindow(const platform::WindowDesign& design) override;

@@ -74,10 +74,10 @@ appstreamcli validate --no-net "${metainfo[0]}" >"$scratch/appstream.log" 2>&1 |
 }
 grep -q '<launchable type="desktop-id">tumbrix.desktop</launchable>' "${metainfo[0]}" ||
   fail "the AppStream listing does not launch tumbrix.desktop"
-# The manual page tells the controls.
+# The manual page tells the options and the controls.
 man_text=$(zcat "$root/usr/share/man/man6/tumbrix.6.gz" | MANWIDTH=80 man -l - 2>/dev/null) ||
   fail "the manual page does not format"
-for word in Start Step EXIT "Show Pattern"; do
+for word in --help --version -platform Start Step EXIT "Show Pattern"; do
   [[ $man_text == *"$word"* ]] || fail "the manual page does not mention $word"
 done
 

@@ -1,22 +1,27 @@
 // Tumbrix in the browser as a user meets it: the built page served on a free
-// port of 127.0.0.1, opened in headless Chromium, its real buttons clicked
-// with the mouse and pressed with the keyboard, and its picture area, as the
-// screen shows it, compared pixel for pixel with the core's own pictures by
-// picture_check.
+// port of 127.0.0.1, opened in headless Chromium or Firefox, its real buttons
+// clicked with the mouse and pressed with the keyboard, and its picture area,
+// as the screen shows it, compared pixel for pixel with the core's own
+// pictures by picture_check.
 //
-//   node e2e.mjs PAGE_FOLDER PICTURE_CHECK_JS [CASE...]
+//   node e2e.mjs chromium|firefox PAGE_FOLDER PICTURE_CHECK_JS [CASE...]
 //
-// Exit status 0 when every case passes, 1 on a failure or without a browser.
+// Exit status 0 when every case passes, 1 on a failure, 77 (skipped) without
+// the browser.
 import { spawnSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { launch, requireBrowser, scriptArguments, serve } from './harness.mjs';
+import { browsers, launch, requireBrowser, scriptArguments, serve } from './harness.mjs';
 import { decodePng } from './png.mjs';
 
-const [folder, pictureCheck, ...only] = scriptArguments(
-  2, 'node e2e.mjs PAGE_FOLDER PICTURE_CHECK_JS [CASE...]');
-requireBrowser();
+const usage = 'node e2e.mjs chromium|firefox PAGE_FOLDER PICTURE_CHECK_JS [CASE...]';
+const [browserName, folder, pictureCheck, ...only] = scriptArguments(3, usage);
+if (!(browserName in browsers)) {
+  console.error(`usage: ${usage}`);
+  process.exit(2);
+}
+requireBrowser('FAIL', { browser: browserName, skip: true });
 
 // The window's layout as the program has it (`picture_check layout`): the
 // client area's size, the picture's place and each button's, by caption.
@@ -62,6 +67,16 @@ async function open(browser, url, scale = 1) {
   page.on('pageerror', (e) => page.errors.push(e.stack || String(e)));
   await page.goto(url);
   await page.waitForSelector('.fw-window:not([hidden])', { timeout: Timeout });
+  // The page centres the window, which may then sit half a CSS pixel in:
+  // Chromium paints it on the whole pixel, Firefox where it is, and both cut
+  // screenshots on whole pixels. A viewport one pixel larger puts it on one.
+  const [halfX, halfY] = await page.$eval('.fw-surface', (c) => {
+    const r = c.getBoundingClientRect();
+    return [r.left % 1 === 0 ? 0 : 1, r.top % 1 === 0 ? 0 : 1];
+  });
+  if (halfX || halfY) {
+    await page.setViewport({ width: 800 + halfX, height: 600 + halfY, deviceScaleFactor: scale });
+  }
   page.scale = scale;
   return page;
 }
@@ -166,7 +181,7 @@ function pictureCheckRun(ppm, args) {
 function checkPicture(image, args, where) {
   const result = pictureCheckRun(image, args);
   if (result.status !== 0) {
-    const file = path.join(tmpdir(), `tumbrix-web-e2e-${where}-${args.join('-')}.ppm`);
+    const file = path.join(tmpdir(), `tumbrix-web-e2e-${browserName}-${where}-${args.join('-')}.ppm`);
     writeFileSync(file, image);
     throw new Failure(`the ${where} is not ${args.join(' ')} (picture_check: ${result.stderr.trim()}); it is in ${file}`);
   }
@@ -293,7 +308,7 @@ const cases = {
   async keyboard(browser, url) {
     const page = await open(browser, url);
     const before = await puts(page);
-    await page.keyboard.press('Space');
+    await page.keyboard.press(' ');
     await waitForPuts(page, before + 50);
     await page.keyboard.press('Tab');
     expect((await focusedCaption(page)) === 'EXIT', 'Tab goes from Start to EXIT');
@@ -325,7 +340,7 @@ const cases = {
     await page.keyboard.press('Tab');
     await page.keyboard.up('Shift');
     expect((await focusedCaption(page)) === 'EXIT', 'Shift+Tab goes back to EXIT');
-    await page.keyboard.press('Space');
+    await page.keyboard.press(' ');
     await ended(page);
   },
 
@@ -406,7 +421,7 @@ const cases = {
 // ---------------------------------------------------------------- running them
 
 const server = await serve(folder);
-const { browser, close } = await launch();
+const { browser, close } = await launch([], browserName);
 let failed = 0;
 try {
   for (const [name, run] of Object.entries(cases)) {

@@ -1,6 +1,7 @@
 // What every browser test needs: the page's folder served on a free port of
-// 127.0.0.1 by a server of the test's own, and Debian's Chromium, headless,
-// with a profile of its own. Nothing here downloads a browser.
+// 127.0.0.1 by a server of the test's own, and Debian's Chromium or Firefox
+// ESR, headless, with a profile and a driver's port of its own. Nothing here
+// downloads a browser.
 import { spawnSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
@@ -9,7 +10,14 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
 
-export const chromiumPath = process.env.TUMBRIX_CHROMIUM || '/usr/bin/chromium';
+// The browsers the tests drive, by the name puppeteer knows them by: Chromium
+// through the DevTools protocol, Firefox through WebDriver BiDi.
+export const browsers = {
+  chromium: { title: 'Chromium', path: process.env.TUMBRIX_CHROMIUM || '/usr/bin/chromium', package: 'chromium' },
+  firefox: { title: 'Firefox', path: process.env.TUMBRIX_FIREFOX || '/usr/bin/firefox-esr', package: 'firefox-esr' },
+};
+// CTest's SKIP_RETURN_CODE for a test whose browser is not installed.
+export const skipStatus = 77;
 
 const types = {
   '.html': 'text/html; charset=utf-8',
@@ -56,13 +64,15 @@ export function serve(folder, port = 0, host = '127.0.0.1') {
   });
 }
 
-// Ends the script, failing, when there is no Chromium to drive: the setup
-// (scripts/install-deps.sh) installs it, so without it the setup is broken.
-export function requireBrowser(who = 'FAIL') {
-  const probe = spawnSync(chromiumPath, ['--version'], { encoding: 'utf8' });
+// Ends the script when the browser is not there to drive: failing, as the
+// setup (scripts/install-deps.sh) installs it, or, with `skip`, skipped
+// (skipStatus), saying why.
+export function requireBrowser(who = 'FAIL', { browser = 'chromium', skip = false } = {}) {
+  const { title, path: executable, package: name } = browsers[browser];
+  const probe = spawnSync(executable, ['--version'], { encoding: 'utf8' });
   if (probe.error || probe.status !== 0) {
-    console.error(`${who}: no Chromium at ${chromiumPath} (package chromium)`);
-    process.exit(1);
+    console.error(`${skip ? 'SKIP' : who}: no ${title} at ${executable} (package ${name})`);
+    process.exit(skip ? skipStatus : 1);
   }
 }
 
@@ -76,25 +86,43 @@ export function scriptArguments(needed, usage) {
   return args;
 }
 
-export async function launch(extraArgs = []) {
-  const profile = mkdtempSync(path.join(tmpdir(), 'tumbrix-chromium-'));
-  const browser = await puppeteer.launch({
-    executablePath: chromiumPath,
-    headless: true,
-    userDataDir: profile,
-    args: [
-      '--no-sandbox',
-      '--disable-gpu',
-      '--disable-quic',
-      '--no-first-run',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-      // Screenshots keep the page's own colours.
-      '--force-color-profile=srgb',
-      ...extraArgs,
-    ],
-  });
+export async function launch(extraArgs = [], browserName = 'chromium') {
+  const profile = mkdtempSync(path.join(tmpdir(), `tumbrix-${browserName}-`));
+  // The driver's port is 0: each browser takes a free one and says which.
+  const browser = browserName === 'firefox'
+    ? await puppeteer.launch({
+      browser: 'firefox',
+      executablePath: browsers.firefox.path,
+      headless: true,
+      userDataDir: profile,
+      args: extraArgs,
+      extraPrefsFirefox: {
+        // As puppeteer starts Chromium: a hidden page's timers keep their pace.
+        'dom.min_background_timeout_value': 4,
+        'dom.min_background_timeout_value_without_budget_throttling': 4,
+        'dom.timeout.enable_budget_timer_throttling': false,
+        // Every name resolves to this machine, without asking a name server:
+        // the browser's own requests (its remote settings, say) stay here.
+        'network.dns.forceResolve': '127.0.0.1',
+      },
+    })
+    : await puppeteer.launch({
+      executablePath: browsers.chromium.path,
+      headless: true,
+      userDataDir: profile,
+      args: [
+        '--no-sandbox',
+        '--disable-gpu',
+        '--disable-quic',
+        '--no-first-run',
+        '--disable-background-networking',
+        '--disable-component-update',
+        '--disable-sync',
+        // Screenshots keep the page's own colours.
+        '--force-color-profile=srgb',
+        ...extraArgs,
+      ],
+    });
   return {
     browser,
     close: async () => {
