@@ -73,6 +73,23 @@ BITMAPINFO TopDownInfo(int width, int height) {
 
 LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
+// A static control that keeps its text for screen readers and draws none of
+// it: a static paints as its text is set, whatever shape it has.
+LRESULT CALLBACK PaintNothing(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                              DWORD_PTR) {
+  switch (message) {
+    case WM_SETTEXT:
+      return DefWindowProcW(hwnd, message, wParam, lParam);
+    case WM_PAINT:
+      ValidateRect(hwnd, nullptr);
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
+    default:
+      return DefSubclassProc(hwnd, message, wParam, lParam);
+  }
+}
+
 void RegisterFormClass() {
   if (formClass != 0) return;
   WNDCLASSEXW windowClass{};
@@ -171,15 +188,15 @@ class Win32Window final : public Window {
     return {x, y, extent.cx, extent.cy};
   }
 
-  // A static control named by the text, as screen readers read one: shaped
-  // to no pixel at all, so it draws nothing and the window's own drawing is
-  // not clipped round it, while it keeps its place for a reader to point at.
-  // Setting its text tells them of the change.
+  // A static control named by the text, as screen readers read one, in the
+  // region's place for a reader to point at. Shaped to no pixel at all, it
+  // does not cut the window's own drawing round it, and it paints nothing.
   void DescribeRegion(Rect r, std::string_view text) override {
     if (region_ == nullptr) {
       region_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_NOPREFIX, 0, 0, 0, 0,
                                 hwnd_, nullptr, GetModuleHandleW(nullptr), nullptr);
       if (region_ == nullptr) ThrowLastError("Cannot create the described region");
+      SetWindowSubclass(region_, PaintNothing, 0, 0);
       // The window owns the shape once it has taken it.
       HRGN nothing = CreateRectRgn(0, 0, 0, 0);
       if (nothing == nullptr || SetWindowRgn(region_, nothing, FALSE) == 0) {
@@ -192,6 +209,9 @@ class Win32Window final : public Window {
     regionPlace_ = r;
     PlaceRegion();
     SetWindowTextW(region_, Widen(text).c_str());
+    // Not every user32 tells of a control's new text by itself (Wine's does
+    // not); told twice, a reader reads the same name again.
+    NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, region_, OBJID_WINDOW, CHILDID_SELF);
   }
 
   Traits GetTraits() const override {
