@@ -1,7 +1,7 @@
 // The main window's picture as a Windows screen reader reads it: through
 // Active Accessibility, a static text over the picture named by what the
-// picture shows, and a name-change event for every change and no other, as
-// a run plays, pauses and ends. Under Wine this reaches Wine's own oleacc and
+// picture shows, and name-change events for each change and none for a frame,
+// as a run plays, pauses and ends. Under Wine this reaches Wine's own oleacc and
 // its window events; no screen reader speaks it here.
 #include <windows.h>
 // windows.h renames TextOut to TextOutW; the canvas has a TextOut of its own.
@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "app/layout.h"
 #include "gui/main_window_fixture.h"
 
 namespace tumbrix::testing {
