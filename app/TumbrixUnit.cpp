@@ -1,5 +1,6 @@
 #include "app/TumbrixUnit.h"
 
+#include <cstdio>
 #include <iterator>
 
 #include "app/layout.h"
@@ -90,6 +91,7 @@ TForm1::TForm1(framework::TApplication* Owner) : TForm(Owner, Layout()) {
   }
   SetColor(framework::clBlack);
   Running = false;
+  DescribePicture();
 }
 
 TForm1::~TForm1() {
@@ -106,10 +108,47 @@ void TForm1::Button2Click(TObject*) {
 
 void TForm1::Button3Click(TObject*) { tumbrix::ToggleStep(State); }
 
-void TForm1::Button4Click(TObject*) { tumbrix::ShowSheet(State, window_); }
+void TForm1::Button4Click(TObject*) {
+  // The sheet's own draw is not a frame drawn over it.
+  sheetOnTop_ = false;
+  tumbrix::ShowSheet(State, window_);
+  sheetOnTop_ = true;
+  DescribePicture();
+}
+
+// Short, and the same for as long as the picture's state lasts: a screen
+// reader speaks each change.
+void TForm1::DescribePicture() {
+  const char* text = "Idle";
+  char onFrame[48];
+  if (sheetOnTop_) {
+    text = "Pattern sheet";
+  } else if (run_ == tumbrix::RunState::Running) {
+    text = "Running";
+  } else if (run_) {
+    std::snprintf(onFrame, sizeof onFrame, "%s on frame %d of %d",
+                  run_ == tumbrix::RunState::Paused ? "Paused" : "Ended", shown_,
+                  tumbrix::FramesPerRun);
+    text = onFrame;
+  }
+  DescribeRegion({tumbrix::PictureOrigin.x, tumbrix::PictureOrigin.y, tumbrix::PictureWidth,
+                  tumbrix::PictureHeight},
+                 text);
+}
 
 void TForm1::CanvasWindow::Present() {
   form_.Canvas()->Draw(tumbrix::PictureOrigin.x, tumbrix::PictureOrigin.y, *FrameBitmap);
+  if (form_.sheetOnTop_) {
+    form_.sheetOnTop_ = false;
+    // After a single step the run says at once whether it paused again.
+    if (form_.run_ == tumbrix::RunState::Running) form_.DescribePicture();
+  }
+}
+
+void TForm1::CanvasWindow::RunStateChanged(tumbrix::RunState state, int shown) {
+  form_.run_ = state;
+  form_.shown_ = shown;
+  form_.DescribePicture();
 }
 
 void TForm1::CanvasWindow::ProcessPendingEvents() {

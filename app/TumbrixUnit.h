@@ -2,6 +2,8 @@
 // Pattern buttons that drive the drop animation and the pattern sheet.
 #pragma once
 
+#include <optional>
+
 #include "core/drop_run.h"
 #include "core/pattern_sheet.h"
 #include "framework/forms.h"
@@ -36,11 +38,20 @@ class TForm1 : public framework::TForm {
     void SetFontName(std::string_view name) override;
     void SetFontSize(int points) override;
     void TextOut(framework::TPoint at, std::string_view text) override;
+    void RunStateChanged(tumbrix::RunState state, int shown) override;
 
    private:
     TForm1& form_;
   };
   CanvasWindow window_{*this};
+
+  // Says what the picture shows to assistive technology, from what follows.
+  void DescribePicture();
+  // The latest run's state, after `shown_` of its frames; none before the first.
+  std::optional<tumbrix::RunState> run_;
+  int shown_ = 0;
+  // The sheet covers the picture until a run's next frame.
+  bool sheetOnTop_ = false;
 };
 
 extern TForm1* Form1;

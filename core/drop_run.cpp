@@ -43,19 +43,35 @@ void Run(const CoreState& s, Window& window) {
   } clearRunning{s.Running};
   std::memset(s.RowMap, 0, RowMapSize);
 
-  for (int i = 0; i < FramesPerRun && !s.StopFlag; ++i) {
-    FrameStep(i, s.RowMap, s.Ptn, s.TumbrixPtn, *s.FrameBitmap);
-    window.Present();
-    window.ProcessPendingEvents();
-    if (s.StepFlag) {
-      s.StepFlag = false;
-      while (!s.StepFlag && !s.StopFlag) {
-        window.ProcessPendingEvents();
-        window.Sleep(PausePollMs);
+  int shown = 0;
+  try {
+    window.RunStateChanged(RunState::Running, shown);
+    bool paused = false;
+    for (int i = 0; i < FramesPerRun && !s.StopFlag; ++i) {
+      FrameStep(i, s.RowMap, s.Ptn, s.TumbrixPtn, *s.FrameBitmap);
+      window.Present();
+      shown = i + 1;
+      window.ProcessPendingEvents();
+      if (s.StepFlag) {
+        s.StepFlag = false;
+        paused = true;
+        window.RunStateChanged(RunState::Paused, shown);
+        while (!s.StepFlag && !s.StopFlag) {
+          window.ProcessPendingEvents();
+          window.Sleep(PausePollMs);
+        }
+      } else if (paused) {
+        // A second Step during a single step's frame took the pause back.
+        paused = false;
+        window.RunStateChanged(RunState::Running, shown);
       }
+      window.Sleep(FrameSleepMs);
     }
-    window.Sleep(FrameSleepMs);
+  } catch (...) {
+    window.RunStateChanged(RunState::Ended, shown);
+    throw;
   }
+  window.RunStateChanged(RunState::Ended, shown);
 }
 
 void ToggleStep(const CoreState& s) { s.StepFlag = !s.StepFlag; }

@@ -8,6 +8,9 @@
 
 namespace tumbrix {
 
+// How a run stands, as its user would say it.
+enum class RunState { Running, Paused, Ended };
+
 class Window {
  public:
   virtual ~Window() = default;
@@ -21,6 +24,10 @@ class Window {
   virtual void SetFontSize(int points) = 0;
   // Draws text with its top-left corner at a client point.
   virtual void TextOut(framework::TPoint at, std::string_view text) = 0;
+  // A run began, paused, went on at full speed or ended, with `shown` of its
+  // frames shown so far; each single step while paused pauses anew. Never
+  // just because a frame was shown.
+  virtual void RunStateChanged(RunState state, int shown) = 0;
 };
 
 }  // namespace tumbrix

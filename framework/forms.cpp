@@ -1,6 +1,6 @@
 // The framework's rules, written once for every platform: forms and buttons
 // from the layout, tab order, dispatch and exception reporting, the close
-// policy, font state, OnDraw and terminate. The window system is reached only
+// policy, font state, OnDraw, the described region and terminate. The window system is reached only
 // through the backend's primitives (platform.h).
 #include "framework/forms.h"
 
@@ -175,6 +175,16 @@ void TForm::SetColor(TColor color) {
   color_ = color;
   FillSurface(window_->LockSurface(), color);
   window_->Repaint();
+}
+
+void TForm::DescribeRegion(Rect region, std::string_view text) {
+  region = Clip(region, ClientWidth(), ClientHeight());
+  // A screen reader may speak every change it hears of.
+  if (described_ && region == describedRegion_ && text == description_) return;
+  window_->DescribeRegion(region, text);
+  describedRegion_ = region;
+  description_.assign(text);
+  described_ = true;
 }
 
 TButton* TForm::FindButton(std::string_view name) {

@@ -17,6 +17,7 @@
 #include "framework/exception.h"
 #include "framework/graphics.h"
 #include "framework/layout.h"
+#include "framework/surface.h"
 
 namespace framework {
 
@@ -109,6 +110,13 @@ class TForm : public TObject {
   TColor Color() const { return color_; }
   void SetColor(TColor color);
 
+  // Tells screen readers and other assistive technology what a region of
+  // the client area shows, such as a picture the program draws itself, which
+  // is only pixels to them. A form describes one region; the window system
+  // hears of it only when the region or its text changes.
+  void DescribeRegion(Rect region, std::string_view text);
+  const std::string& RegionDescription() const { return description_; }
+
   // The buttons the layout describes, by name; nullptr for an unknown name.
   TButton* FindButton(std::string_view name);
   const std::vector<std::unique_ptr<TButton>>& Buttons() const { return buttons_; }
@@ -139,6 +147,9 @@ class TForm : public TObject {
   TFormLayout layout_;
   TColor color_;
   TCanvas canvas_;
+  Rect describedRegion_;
+  std::string description_;
+  bool described_ = false;
   std::vector<std::unique_ptr<TButton>> buttons_;
   std::unique_ptr<Events> events_;
   std::unique_ptr<platform::Window> window_;

@@ -1,8 +1,8 @@
 // The line between the framework and a window system. A backend (qt/,
 // win32/) implements these few primitives and nothing else; forms, buttons,
-// tab order, dispatch, exception reporting, the close policy, font state and
-// OnDraw live once, above this line, in forms.cpp. Programs never include
-// this header.
+// tab order, dispatch, exception reporting, the close policy, font state,
+// OnDraw and when a described region changes live once, above this line, in
+// forms.cpp. Programs never include this header.
 #pragma once
 
 #include <cstddef>
@@ -72,6 +72,10 @@ class Window {
   // Draws text into the surface with its cell's top-left corner at (x, y),
   // leaving the cell's background as it was; returns the cell.
   virtual Rect DrawText(int x, int y, std::string_view text, TColor color) = 0;
+  // Tells assistive technology what a region of the client area shows, in
+  // place of what the window said of it before. The region draws nothing and
+  // takes no input: the surface shows through it.
+  virtual void DescribeRegion(Rect region, std::string_view text) = 0;
 
   // For the test probe (test_probe.h) only.
   struct Traits {

@@ -18,6 +18,7 @@ struct Rect {
   int height = 0;
 
   bool Empty() const { return width <= 0 || height <= 0; }
+  bool operator==(const Rect&) const = default;
 };
 
 // How a surface stores a pixel.

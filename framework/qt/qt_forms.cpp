@@ -3,9 +3,12 @@
 // paint handling survives the window being covered; on X that surface is
 // shared with the server (x11_shared_surface.h); on Wayland the window draws
 // its own title bar (qt_title_bar.h) and the picture has a surface of its own
-// (wayland_subsurface.h).
+// (wayland_subsurface.h). A described region is an accessible image over the
+// client area that draws nothing.
 #include <errno.h>
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QBackingStore>
 #include <QCloseEvent>
@@ -95,6 +98,22 @@ class ClientArea final : public QWidget {
  private:
   const QImage& surface_;
 };
+
+// A region of the client area as assistive technology sees it: an image
+// named by what it shows. It lies over the client area's pixels and draws
+// none of its own, and every click goes through it to what is beneath.
+class DescribedRegion final : public QWidget {
+ public:
+  explicit DescribedRegion(QWidget& client) : QWidget(&client) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+  }
+};
+
+QAccessibleInterface* AccessibleRegion(const QString&, QObject* object) {
+  auto* region = dynamic_cast<DescribedRegion*>(object);
+  return region != nullptr ? new QAccessibleWidget(region, QAccessible::Graphic) : nullptr;
+}
 
 class FormWindow final : public QWidget {
  public:
@@ -258,6 +277,15 @@ class QtWindow final : public Window {
     return {x, y, metrics.horizontalAdvance(qtext), metrics.height()};
   }
 
+  void DescribeRegion(Rect r, std::string_view text) override {
+    if (region_ == nullptr) {
+      region_ = new DescribedRegion(*client_);
+      region_->show();
+    }
+    region_->setGeometry(r.left, r.top, r.width, r.height);
+    region_->setAccessibleName(ToQString(text));
+  }
+
   Traits GetTraits() const override {
     const Qt::WindowFlags flags = window_.windowFlags();
     return {window_.minimumSize() != window_.maximumSize(),
@@ -379,6 +407,7 @@ class QtWindow final : public Window {
   FormWindow window_;
   ClientArea* client_;                 // a child of the window
   std::vector<QPushButton*> buttons_;  // children of the client area
+  DescribedRegion* region_ = nullptr;  // a child of the client area, once described
   QFont textFont_;
   QRegion shownRegion_;
   std::unique_ptr<X11SharedSurface> shared_;
@@ -416,6 +445,7 @@ class QtPlatform final : public Platform {
     // The desktop entry is named after the executable.
     QGuiApplication::setDesktopFileName(QString::fromLocal8Bit(name_.c_str()));
     QApplication::setQuitOnLastWindowClosed(false);
+    QAccessible::installFactory(AccessibleRegion);
     return "";
   }
 

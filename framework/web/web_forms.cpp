@@ -2,7 +2,9 @@
 // bar with the caption and a close box above the client area, a canvas the
 // size of the client area that shows the retained surface, and the buttons as
 // real HTML buttons over it, so the browser gives them focus, Tab, Space,
-// Enter and accessible names. The page's DOM work is in web_window.js.
+// Enter and accessible names; a described region is a status over the canvas
+// that screen readers read out as it changes. The page's DOM work is in
+// web_window.js.
 //
 // The run loop blocks as on the desktop: the program is built with Asyncify,
 // so Sleep and an empty WaitEvents hand the browser its turn and come back.
@@ -38,6 +40,9 @@ int fw_web_focused(int window, int button);
 void fw_web_put(int window, const std::uint8_t* bits, int pitch, int left, int top, int width,
                 int height);
 int fw_web_caption_width(int window, int button);
+// Says what a region of the client area shows, `length` bytes of UTF-8.
+void fw_web_describe(int window, int left, int top, int width, int height, const char* text,
+                     int length);
 void fw_web_post(int window, int what);
 // The next queued event as (window << 16 | (what + 1)); 0 when none.
 int fw_web_next_event();
@@ -116,6 +121,11 @@ class WebWindow final : public Window {
   // Canvas text would be smoothed: the framework draws every font itself.
   SystemFace SetTextFont(const TFont&) override { return SystemFace::None; }
   Rect DrawText(int, int, std::string_view, TColor) override { return {}; }
+
+  void DescribeRegion(Rect r, std::string_view text) override {
+    fw_web_describe(id_, r.left, r.top, r.width, r.height, text.data(),
+                    static_cast<int>(text.size()));
+  }
 
   Traits GetTraits() const override { return {}; }
 

@@ -176,6 +176,29 @@ mergeInto(LibraryManager.library, {
     w.buttons[index] = button;
   },
 
+  // A status over the region: screen readers say its text when it changes,
+  // without taking the focus. Its text is there to be read, not seen: it
+  // draws nothing over the canvas and lets every click through.
+  fw_web_describe__deps: ['$FwWeb'],
+  fw_web_describe: function(id, left, top, width, height, text, length) {
+    var w = FwWeb.windows[id];
+    if (!w.region) {
+      var region = document.createElement('div');
+      region.className = 'fw-region';
+      region.setAttribute('role', 'status');
+      region.style.cssText = 'position: absolute; overflow: hidden; color: transparent; ' +
+          'pointer-events: none; user-select: none;';
+      // After the canvas and before the buttons, as a reader meets them.
+      w.client.insertBefore(region, w.context.canvas.nextSibling);
+      w.region = region;
+    }
+    w.region.style.left = left + 'px';
+    w.region.style.top = top + 'px';
+    w.region.style.width = width + 'px';
+    w.region.style.height = height + 'px';
+    w.region.textContent = UTF8ToString(text, length);
+  },
+
   fw_web_destroy_window__deps: ['$FwWeb'],
   fw_web_destroy_window: function(id) {
     var w = FwWeb.windows[id];

@@ -1,8 +1,9 @@
 // The framework's primitives on user32 and gdi32 alone. A window keeps a
 // client-sized DIB section as its retained surface, which WM_PAINT copies
 // back, so a covered window gets its picture back; buttons are plain BUTTON
-// controls, and the message loops pass keys through IsDialogMessage so that
-// Tab, Space and Enter work as in a dialog.
+// controls, a described region a static control that shows nothing, and the
+// message loops pass keys through IsDialogMessage so that Tab, Space and
+// Enter work as in a dialog.
 //
 // On a dense screen the window keeps the layout's logical pixels (the
 // framework and its surface know no other) and is drawn at the density of
@@ -71,6 +72,23 @@ BITMAPINFO TopDownInfo(int width, int height) {
 }
 
 LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// A static control that keeps its text for screen readers and draws none of
+// it: a static paints as its text is set, whatever shape it has.
+LRESULT CALLBACK PaintNothing(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                              DWORD_PTR) {
+  switch (message) {
+    case WM_SETTEXT:
+      return DefWindowProcW(hwnd, message, wParam, lParam);
+    case WM_PAINT:
+      ValidateRect(hwnd, nullptr);
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
+    default:
+      return DefSubclassProc(hwnd, message, wParam, lParam);
+  }
+}
 
 void RegisterFormClass() {
   if (formClass != 0) return;
@@ -170,6 +188,32 @@ class Win32Window final : public Window {
     return {x, y, extent.cx, extent.cy};
   }
 
+  // A static control named by the text, as screen readers read one, in the
+  // region's place for a reader to point at. Shaped to no pixel at all, it
+  // does not cut the window's own drawing round it, and it paints nothing.
+  void DescribeRegion(Rect r, std::string_view text) override {
+    if (region_ == nullptr) {
+      region_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_NOPREFIX, 0, 0, 0, 0,
+                                hwnd_, nullptr, GetModuleHandleW(nullptr), nullptr);
+      if (region_ == nullptr) ThrowLastError("Cannot create the described region");
+      SetWindowSubclass(region_, PaintNothing, 0, 0);
+      // The window owns the shape once it has taken it.
+      HRGN nothing = CreateRectRgn(0, 0, 0, 0);
+      if (nothing == nullptr || SetWindowRgn(region_, nothing, FALSE) == 0) {
+        if (nothing != nullptr) DeleteObject(nothing);
+        DestroyWindow(region_);
+        region_ = nullptr;
+        ThrowLastError("Cannot shape the described region");
+      }
+    }
+    regionPlace_ = r;
+    PlaceRegion();
+    SetWindowTextW(region_, Widen(text).c_str());
+    // Not every user32 tells of a control's new text by itself (Wine's does
+    // not); told twice, a reader reads the same name again.
+    NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, region_, OBJID_WINDOW, CHILDID_SELF);
+  }
+
   Traits GetTraits() const override {
     const LONG style = GetWindowLongW(hwnd_, GWL_STYLE);
     return {(style & WS_THICKFRAME) != 0, (style & WS_MINIMIZEBOX) != 0,
@@ -262,6 +306,7 @@ class Win32Window final : public Window {
                      suggested.right - suggested.left, suggested.bottom - suggested.top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
         PlaceButtons();
+        PlaceRegion();
         RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
         return 0;
       }
@@ -383,6 +428,15 @@ class Win32Window final : public Window {
     }
   }
 
+  void PlaceRegion() {
+    if (region_ == nullptr) return;
+    const Rect& r = regionPlace_;
+    const int left = ToDevice(r.left);
+    const int top = ToDevice(r.top);
+    MoveWindow(region_, left, top, ToDevice(r.left + r.width) - left,
+               ToDevice(r.top + r.height) - top, FALSE);
+  }
+
   // Puts a rectangle of the surface on `dc`, enlarged to the window's density
   // by nearest neighbour. Where a logical pixel is not a whole number of
   // device pixels (150 %: 1.5), logical and device edges meet only on a grid
@@ -445,6 +499,8 @@ class Win32Window final : public Window {
   HWND hwnd_ = nullptr;
   std::vector<HWND> buttons_;       // children of the window, by layout index
   std::vector<Rect> buttonPlaces_;  // in logical pixels, by layout index
+  HWND region_ = nullptr;           // the described region, a child of the window
+  Rect regionPlace_;                // in logical pixels
   TFont buttonFont_;                // the layout's font, for the buttons
   HFONT controlFont_ = nullptr;     // buttonFont_ at the window's density
   // The retained client picture: a DIB section selected into a memory DC.

@@ -131,12 +131,34 @@ TEST(RunLoop, FreeRunPlaysEveryFrameOnce) {
   EXPECT_EQ(w.Count(Event::Sleep), 512);
   EXPECT_EQ(w.Count(Event::Process), 512);
   EXPECT_FALSE(c.Running);
+  EXPECT_EQ(w.states, (std::vector<std::pair<RunState, int>>{{RunState::Running, 0},
+                                                             {RunState::Ended, FramesPerRun}}));
   // Each frame: present, process events, sleep 5 ms.
   for (std::size_t e = 0; e + 2 < w.log.size(); e += 3) {
     ASSERT_EQ(w.log[e].kind, Event::Present) << "event " << e;
     ASSERT_EQ(w.log[e + 1].kind, Event::Process) << "event " << e + 1;
     ASSERT_EQ(w.log[e + 2].kind, Event::Sleep) << "event " << e + 2;
   }
+}
+
+// What a run must say of its state under the case's presses: it begins, it
+// pauses at each wait for Step, it goes on at full speed when a frame after a
+// wait is not followed by another, and it ends on its last frame. A Start
+// during the run says nothing.
+std::vector<std::pair<RunState, int>> StatesOf(const PressCase& c) {
+  std::vector<std::pair<RunState, int>> states;
+  if (std::none_of(c.presses.begin(), c.presses.end(),
+                   [](const Press& p) { return p.button == Button::Start; }))
+    return states;
+  states.emplace_back(RunState::Running, 0);
+  for (int after : c.waitsAfter) {
+    states.emplace_back(RunState::Paused, after);
+    const bool waitsAgain =
+        std::find(c.waitsAfter.begin(), c.waitsAfter.end(), after + 1) != c.waitsAfter.end();
+    if (!waitsAgain && c.frames > after) states.emplace_back(RunState::Running, after + 1);
+  }
+  states.emplace_back(RunState::Ended, c.frames);
+  return states;
 }
 
 // The run loop under the table's presses, on the scripted window: the presses
@@ -183,6 +205,7 @@ TEST_P(RunLoopPresses, ShowTheirFrames) {
   }
   EXPECT_EQ(w.closed, c.ends) << c.name;
   EXPECT_FALSE(core.Running) << c.name;
+  EXPECT_EQ(w.states, StatesOf(c)) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RunLoopPresses, ::testing::ValuesIn(kPressCases),
@@ -251,6 +274,9 @@ TEST(RunLoop, AnExceptionInAFrameEndsTheRunAndStartWorksAgain) {
   Throwing w(c, {});
   EXPECT_THROW(tumbrix::Run(c.state, w), std::runtime_error);
   EXPECT_FALSE(c.Running);
+  ASSERT_FALSE(w.states.empty());
+  EXPECT_EQ(w.states.back(), std::make_pair(RunState::Ended, 50))
+      << "the run ends on the frame shown";
   ScriptedWindow again(c, {});
   tumbrix::Run(c.state, again);
   EXPECT_EQ(Presented(again), ReferenceFrameHashes());

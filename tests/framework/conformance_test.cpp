@@ -1,8 +1,9 @@
 // The framework's rules as every window system must keep them, through the
 // framework's own API: pixels come back as drawn in the window's layout,
 // drawing clips to the client area, tab order breaks ties by the layout's
-// order, closing a form that is not the main one only hides it, and a
-// handler's exception reaches OnException whichever way the handler ran.
+// order, closing a form that is not the main one only hides it, a region
+// described for assistive technology draws nothing, and a handler's
+// exception reaches OnException whichever way the handler ran.
 // The same tests run on the fake window system and on every real one.
 #include <gtest/gtest.h>
 
@@ -149,6 +150,32 @@ TEST_F(Conformance, DrawShowsAtOnceAndAllocatesNothing) {
   tumbrix::testing::AllocationCounter counter;
   for (int i = 0; i < 50; ++i) hidden->Canvas()->Draw(i - 10, 3, picture);
   EXPECT_EQ(counter.Count(), 0u) << "Draw allocated";
+}
+
+// A region described for assistive technology draws nothing over the client
+// area: what was drawn beneath it stays, while the description changes, and
+// what is drawn there later shows.
+TEST_F(Conformance, ADescribedRegionLeavesThePixelsAlone) {
+  std::unique_ptr<TForm> form = ShownForm(PlainLayout());
+  const TBitmap picture = Ramp(form->ClientWidth(), form->ClientHeight());
+  form->Canvas()->Draw(0, 0, picture);
+  for (const char* text : {"A ramp", "The same ramp, said again otherwise"}) {
+    form->DescribeRegion({4, 3, 40, 25}, text);
+    Application->ProcessMessages();
+    EXPECT_EQ(FirstDifference(*form, [&](int x, int y) { return picture.Pixel(x, y); }), "")
+        << text;
+  }
+  const TBitmap over = Ramp(24, 16);
+  form->Canvas()->Draw(10, 8, over);
+  Application->ProcessMessages();
+  EXPECT_EQ(FirstDifference(*form,
+                            [&](int x, int y) {
+                              if (x >= 10 && y >= 8 && x < 34 && y < 24)
+                                return over.Pixel(x - 10, y - 8);
+                              return picture.Pixel(x, y);
+                            }),
+            "")
+      << "drawn over the described region";
 }
 
 // Every row converter against a plain conversion, for every length past a few

@@ -73,6 +73,12 @@ Rect FakeWindow::DrawText(int x, int y, std::string_view text, TColor color) {
   return cell;
 }
 
+void FakeWindow::DescribeRegion(Rect region, std::string_view text) {
+  ++descriptions_;
+  describedRegion_ = region;
+  description_ = text;
+}
+
 TBitmap FakeWindow::Snapshot() { return BitmapOf(surface_); }
 
 int FakeWindow::CaptionTextWidth(std::size_t button) const {

@@ -25,6 +25,10 @@ class FakeWindow final : public platform::Window {
   // allocates nothing while a test counts the framework's allocations.
   Rect LastPut() const { return lastPut_; }
   int Repaints() const { return repaints_; }
+  // How often a region was described, and the last region and text given.
+  int Descriptions() const { return descriptions_; }
+  Rect DescribedRegion() const { return describedRegion_; }
+  const std::string& Description() const { return description_; }
   // The focused button's index, or -1.
   int Focused() const { return focused_; }
   // Delivers the oldest queued input; false when there was none.
@@ -39,6 +43,7 @@ class FakeWindow final : public platform::Window {
   void Repaint() override { ++repaints_; }
   SystemFace SetTextFont(const TFont& font) override;
   Rect DrawText(int x, int y, std::string_view text, TColor color) override;
+  void DescribeRegion(Rect region, std::string_view text) override;
   Traits GetTraits() const override { return {}; }
   TBitmap Snapshot() override;
   void PostClick(std::size_t button) override { queue_.push_back(static_cast<int>(button)); }
@@ -59,6 +64,9 @@ class FakeWindow final : public platform::Window {
   Surface surface_;
   Rect lastPut_;
   int repaints_ = 0;
+  int descriptions_ = 0;
+  Rect describedRegion_;
+  std::string description_;
   int focused_ = -1;
   bool visible_ = false;
   TFont textFont_;

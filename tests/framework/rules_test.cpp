@@ -3,15 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "framework/forms.h"
 #include "framework/test_probe.h"
+#include "support/alloc_count/alloc_counter.h"
 #include "tests/framework/fake_platform.h"
 
 namespace framework {
+
+// gtest names a rectangle by its place and size in failure messages.
+inline void PrintTo(const Rect& r, std::ostream* out) {
+  *out << r.width << "x" << r.height << " at " << r.left << "," << r.top;
+}
+
 namespace {
 
 using fake::FakeWindow;
@@ -96,6 +104,44 @@ TEST_F(Rules, TextGoesToTheFaceTheRuleChoosesAndItsCellToTheScreen) {
     EXPECT_EQ(put.width, 10) << c.what << ": clipped at the right edge";
     EXPECT_EQ(put.height, 5) << c.what << ": clipped at the bottom";
   }
+}
+
+// A described region reaches the window system clipped to the client area,
+// and again only when it or its text changes: a program may describe its
+// picture as often as it draws it, at no cost.
+TEST_F(Rules, ADescribedRegionReachesTheBackendOnlyWhenItChanges) {
+  struct Case {
+    const char* what;
+    Rect region;
+    const char* text;
+    int descriptions;  // the backend has heard so far
+    Rect heard;
+  } const cases[] = {
+      {"the first", {10, 10, 50, 30}, "Idle", 1, {10, 10, 50, 30}},
+      {"the same again", {10, 10, 50, 30}, "Idle", 1, {10, 10, 50, 30}},
+      {"new text", {10, 10, 50, 30}, "Running", 2, {10, 10, 50, 30}},
+      {"the same text elsewhere", {0, 0, 50, 30}, "Running", 3, {0, 0, 50, 30}},
+      {"past the bottom right corner", {100, 50, 50, 30}, "Running", 4, {100, 50, 20, 10}},
+      {"the same once clipped", {100, 50, 60, 40}, "Running", 4, {100, 50, 20, 10}},
+      {"no text", {100, 50, 20, 10}, "", 5, {100, 50, 20, 10}},
+  };
+  TForm form(Application, Layout());
+  FakeWindow& window = WindowOf(form);
+  EXPECT_EQ(window.Descriptions(), 0) << "nothing is described until the program says so";
+  for (const Case& c : cases) {
+    form.DescribeRegion(c.region, c.text);
+    EXPECT_EQ(window.Descriptions(), c.descriptions) << c.what;
+    EXPECT_EQ(window.DescribedRegion(), c.heard) << c.what;
+    EXPECT_EQ(window.Description(), c.text) << c.what;
+    EXPECT_EQ(form.RegionDescription(), c.text) << c.what;
+  }
+
+  form.DescribeRegion({10, 10, 50, 30}, "Paused on frame 12 of 512");
+  tumbrix::testing::AllocationCounter counter;
+  for (int frame = 0; frame < 100; ++frame)
+    form.DescribeRegion({10, 10, 50, 30}, "Paused on frame 12 of 512");
+  EXPECT_EQ(counter.Count(), 0u) << "describing again what is described allocated";
+  EXPECT_EQ(window.Descriptions(), 6);
 }
 
 TEST_F(Rules, SleepTellsTheObserverAndWaitsOnTheSystem) {

@@ -235,6 +235,59 @@ TEST_F(MainWindowTest, PictureSurvivesARepaint) {
   ExpectSheetOnScreen(TestProbe::ClientImage(*Form1));
 }
 
+// What assistive technology is told of the picture, each change as it is
+// seen at every draw, sleep and pump: no frame number while a run plays, the
+// frame on screen while it is paused, the sheet while it covers the picture.
+// Every press comes from the UI thread, at a draw or a pause's poll.
+TEST_F(MainWindowTest, ThePictureIsDescribedAsItsStateChanges) {
+  std::vector<std::string> heard{Form1->RegionDescription()};
+  const auto hear = [&] {
+    if (heard.back() != Form1->RegionDescription()) heard.push_back(Form1->RegionDescription());
+  };
+  Form1->Canvas()->OnDraw = [&, count = Form1->Canvas()->OnDraw](framework::TObject* sender) {
+    count(sender);
+    hear();
+  };
+  // At each pause, heard anew, the user's next press.
+  int pauses = 0;
+  std::string actedOn;
+  TestProbe::OnSleep([&](unsigned ms) {
+    hear();
+    if (ms != PausePollMs || heard.back() == actedOn) return;
+    actedOn = heard.back();
+    switch (pauses++) {
+      case 0:  // a single step
+        return PostPress(*Form1, Button::Step);
+      case 1:
+        return PostPress(*Form1, Button::ShowPattern);
+      case 2:  // a step from under the sheet
+        return PostPress(*Form1, Button::Step);
+      case 3:  // a second Step while the single step's frame is shown: full speed
+        AtDraw(draws, [] { PostPress(*Form1, Button::Step); });
+        return PostPress(*Form1, Button::Step);
+    }
+  });
+  const auto heardLast = [&](const char* text) {
+    return PumpUntil([&] {
+      hear();
+      return heard.back() == text;
+    });
+  };
+
+  PostPress(*Form1, Button::ShowPattern);
+  ASSERT_TRUE(heardLast("Pattern sheet"));
+  // The sheet was draw 0: this is the run's 100th frame.
+  AtDraw(100, [] { PostPress(*Form1, Button::Step); });
+  PostPress(*Form1, Button::Start);
+  ASSERT_TRUE(heardLast("Ended on frame 512 of 512")) << heard.back();
+  PostPress(*Form1, Button::ShowPattern);
+  ASSERT_TRUE(heardLast("Pattern sheet"));
+  EXPECT_EQ(heard, (std::vector<std::string>{
+                       "Idle", "Pattern sheet", "Running", "Paused on frame 100 of 512",
+                       "Paused on frame 101 of 512", "Pattern sheet", "Paused on frame 102 of 512",
+                       "Running", "Ended on frame 512 of 512", "Pattern sheet"}));
+}
+
 TEST_F(MainWindowTest, AHandlerExceptionIsReportedAndTheProgramCarriesOn) {
   Form1->Button4->OnClick = [](framework::TObject*) { throw std::runtime_error("sheet failed"); };
   TestProbe::PostClick(*Form1->Button4);

@@ -341,17 +341,22 @@ TEST_F(MainWindowOnX, AServerHeldPastTheWaitLimitLeavesTheWindowToTheBackingStor
 }
 
 // The shown window on X: after the first frame, which sets up the shared
-// surface, presenting allocates nothing, in the toolkit or the X library.
+// surface, presenting allocates nothing, in the toolkit or the X library, up
+// to the last frame's pacing sleep (the run's end is no frame).
 TEST_F(MainWindowOnX, FramesAfterTheFirstAllocateNothing) {
 #ifndef TUMBRIX_COUNT_EVERY_MALLOC
   GTEST_SKIP() << "the sanitizers keep malloc to themselves";
 #endif
   std::optional<HeapCount> counter;
+  long allocations = -1;
   AtDraw(1, [&] { counter.emplace(); });
+  TestProbe::OnSleep([&](unsigned ms) {
+    if (ms == FrameSleepMs && draws == FramesPerRun && counter)
+      allocations = counter->Allocations();
+  });
   TestProbe::PostClick(*Form1->Button1);
   // The click's handler plays the whole run inside this call.
   Application->ProcessMessages();
-  const long allocations = counter ? counter->Allocations() : -1;
   counter.reset();
   EXPECT_EQ(draws, FramesPerRun);
   EXPECT_EQ(allocations, 0) << "allocations in frames 3 to " << FramesPerRun;

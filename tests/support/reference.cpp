@@ -23,6 +23,7 @@ class SheetWindow : public Window {
   void Present() override {}
   void ProcessPendingEvents() override {}
   void Sleep(unsigned) override {}
+  void RunStateChanged(RunState, int) override {}
   void SetFontColor(framework::TColor color) override { font_.Color = color; }
   void SetFontName(std::string_view name) override { font_.Name = name; }
   void SetFontSize(int points) override { font_.Size = points; }

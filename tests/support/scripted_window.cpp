@@ -35,6 +35,7 @@ long FirstDifference(const std::vector<Event>& a, const std::vector<Event>& b) {
 ScriptedWindow::ScriptedWindow(OwnedCore& c, std::vector<Press> s) : core(c), script(std::move(s)) {
   // Reserved up front so logging never allocates inside a measured run.
   log.reserve(1 << 12);
+  states.reserve(1 << 10);
 }
 
 void ScriptedWindow::Present() {
@@ -69,6 +70,10 @@ void ScriptedWindow::SetFontSize(int points) {
 
 void ScriptedWindow::TextOut(framework::TPoint at, std::string_view text) {
   log.push_back({Event::Text, 0, std::string(text), at});
+}
+
+void ScriptedWindow::RunStateChanged(RunState state, int shown) {
+  states.emplace_back(state, shown);
 }
 
 void ScriptedWindow::PressNow(Button button) {

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/drop_run.h"
@@ -13,6 +15,15 @@
 #include "support/core_fixture.h"
 #include "support/picture.h"
 #include "support/reference.h"
+
+namespace tumbrix {
+
+// gtest names a state by its name in failure messages.
+inline void PrintTo(RunState state, std::ostream* out) {
+  *out << (state == RunState::Running ? "Running" : state == RunState::Paused ? "Paused" : "Ended");
+}
+
+}  // namespace tumbrix
 
 namespace tumbrix::testing {
 
@@ -51,6 +62,7 @@ class ScriptedWindow : public Window {
   void SetFontName(std::string_view name) override;
   void SetFontSize(int points) override;
   void TextOut(framework::TPoint at, std::string_view text) override;
+  void RunStateChanged(RunState state, int shown) override;
 
   // Lets a test check the state after every present.
   std::function<void()> afterPresent;
@@ -65,6 +77,8 @@ class ScriptedWindow : public Window {
   OwnedCore& core;
   std::vector<Press> script;
   std::vector<Event> log;
+  // What the run said of its state, apart from the log of what it did.
+  std::vector<std::pair<RunState, int>> states;
   int presents = 0;
   int processCallsSincePresent = 0;
   int runDepth = 0;
