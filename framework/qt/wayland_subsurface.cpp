@@ -25,7 +25,7 @@ using Fault = WaylandSubsurface::Options::Fault;
 using Clock = std::chrono::steady_clock;
 
 // Where the window keeps its live subsurface, for tests.
-constexpr char kProperty[] = "tumbrix_wayland_subsurface";
+constexpr char kProperty[] = "fw_wayland_subsurface";
 
 struct Globals {
   Fault fault = Fault::kNone;
@@ -192,7 +192,7 @@ std::unique_ptr<WaylandSubsurface> WaylandSubsurface::Create(QWidget& window, co
   w.height = area.height() * scale;
   const std::size_t bufferBytes = 4 * static_cast<std::size_t>(w.width) * w.height;
   w.bytes = 2 * bufferBytes;
-  w.fd = memfd_create("tumbrix-picture", MFD_CLOEXEC);
+  w.fd = memfd_create("fw-picture", MFD_CLOEXEC);
   if (w.fd < 0 || ftruncate(w.fd, static_cast<off_t>(w.bytes)) != 0) return nullptr;
   void* memory = mmap(nullptr, w.bytes, PROT_READ | PROT_WRITE, MAP_SHARED, w.fd, 0);
   if (memory == MAP_FAILED) return nullptr;
