@@ -25,6 +25,8 @@ fail() {
   echo "FAIL ($what): $*"
   failures=$((failures + 1))
 }
+# shellcheck source=program.sh
+source "$(dirname "$0")/program.sh"
 
 # No display at all, whatever the machine runs; or the test's X screen alone.
 no_display=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u XDG_SESSION_TYPE
@@ -79,35 +81,22 @@ answer 2 "" "tumbrix: unrecognized option '--bogus'|$try_help" -qwindowtitle --h
 # Space), and the program ends with status 0.
 opens_window() {
   what=$1
-  local name=$2 place=$3 bad=$failures window='' at i
+  local name=$2 place=$3 bad=$failures at
   shift 3
   "$@" </dev/null >"$work/out" 2>&1 &
   pid=$!
-  for ((i = 0; i < 240; i++)); do
-    window=$(xdotool search --onlyvisible --classname "^$name\$" 2>/dev/null | head -n 1)
-    [[ -n $window ]] && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.25
-  done
-  if [[ -z $window ]]; then
-    fail "no window of instance $name on $DISPLAY; the program said: $(cat "$work/out")"
-  else
+  if find_window --classname "^$name\$"; then
     at=$(xdotool getwindowgeometry "$window" | awk '/Position:/ { print $2 }')
     [[ -z $place || $at == "$place" ]] || fail "the window at $at, expected $place"
     xdotool windowfocus --sync "$window" key Tab space
-    for ((i = 0; i < 120; i++)); do
-      kill -0 "$pid" 2>/dev/null || break
-      sleep 0.25
-    done
+    wait_for_exit 30 EXIT
+    [[ $status -eq 0 ]] || fail "exit status $status after EXIT"
+  else
+    echo "the program, instance $name on $DISPLAY, said: $(cat "$work/out")"
+    kill "$pid" 2>/dev/null
+    wait "$pid"
+    pid=
   fi
-  if kill -0 "$pid" 2>/dev/null; then
-    [[ -z $window ]] || fail "still running 30 s after EXIT"
-    kill "$pid"
-  fi
-  wait "$pid"
-  local status=$?
-  pid=
-  [[ -z $window || $status -eq 0 ]] || fail "exit status $status after EXIT"
   [[ $failures -gt $bad ]] || echo "ok ($what)"
 }
 

@@ -4,17 +4,25 @@
 # script defines `fail` and keeps the program's process id in `pid`.
 
 # Waits for the program to show its window, for up to 120 s (the first start
-# in a fresh Wine prefix can take a long while); sets `window`.
+# in a fresh Wine prefix can take a long while); sets `window`. The window is
+# the one `xdotool search` finds with the arguments given, by default the
+# program's by its title. Returns 1 when there is none, for a `fail` that
+# counts failures rather than ending the script.
 find_window() {
   local i
   window=
+  (($#)) || set -- --name '^Tumbrix - '
   for ((i = 0; i < 240; i++)); do
-    window=$(xdotool search --onlyvisible --name '^Tumbrix - ' 2>/dev/null | head -n 1) || true
+    window=$(xdotool search --onlyvisible "$@" 2>/dev/null | head -n 1) || true
     [[ -n $window ]] && return 0
-    kill -0 "$pid" 2>/dev/null || fail "the program ended before showing its window"
+    if ! kill -0 "$pid" 2>/dev/null; then
+      fail "the program ended before showing its window"
+      return 1
+    fi
     sleep 0.5
   done
   fail "no Tumbrix window after 120 s"
+  return 1
 }
 
 # The window's layout as the program has it, in the layout's pixels, from
@@ -50,15 +58,19 @@ wine_client_area() {
   client_y=$((Y + HEIGHT - client_h * s - border))
 }
 
-# Waits up to $1 seconds for the program to end, failing if it is still
-# running then ($2 says after what); sets `status` to its exit status.
+# Waits up to $1 seconds for the program to end, failing and stopping it if
+# it is still running then ($2 says after what); sets `status` to its exit
+# status.
 wait_for_exit() {
   local i
   for ((i = 0; i < 2 * $1; i++)); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.5
   done
-  kill -0 "$pid" 2>/dev/null && fail "the program still running $1 s after $2"
+  if kill -0 "$pid" 2>/dev/null; then
+    fail "the program still running $1 s after $2"
+    kill "$pid" 2>/dev/null
+  fi
   status=0
   wait "$pid" || status=$?
   pid=
