@@ -419,22 +419,21 @@ class Win32Window final : public Window {
       if (controlFont_ != nullptr) DeleteObject(controlFont_);
       controlFont_ = font;
     }
-    for (std::size_t i = 0; i < buttons_.size(); ++i) {
-      const Rect& b = buttonPlaces_[i];
-      const int left = ToDevice(b.left);
-      const int top = ToDevice(b.top);
-      MoveWindow(buttons_[i], left, top, ToDevice(b.left + b.width) - left,
-                 ToDevice(b.top + b.height) - top, TRUE);
-    }
+    for (std::size_t i = 0; i < buttons_.size(); ++i)
+      PlaceChild(buttons_[i], buttonPlaces_[i], TRUE);
   }
 
   void PlaceRegion() {
-    if (region_ == nullptr) return;
-    const Rect& r = regionPlace_;
-    const int left = ToDevice(r.left);
-    const int top = ToDevice(r.top);
-    MoveWindow(region_, left, top, ToDevice(r.left + r.width) - left,
-               ToDevice(r.top + r.height) - top, FALSE);
+    if (region_ != nullptr) PlaceChild(region_, regionPlace_, FALSE);
+  }
+
+  // A child control at its place in logical pixels, each edge on the device
+  // pixel its logical one falls on.
+  void PlaceChild(HWND child, const Rect& place, BOOL repaint) const {
+    const int left = ToDevice(place.left);
+    const int top = ToDevice(place.top);
+    MoveWindow(child, left, top, ToDevice(place.left + place.width) - left,
+               ToDevice(place.top + place.height) - top, repaint);
   }
 
   // Puts a rectangle of the surface on `dc`, enlarged to the window's density
