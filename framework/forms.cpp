@@ -1,7 +1,7 @@
 // The framework's rules, written once for every platform: forms and buttons
 // from the layout, tab order, dispatch and exception reporting, the close
-// policy, font state, OnDraw, the described region and terminate. The window system is reached only
-// through the backend's primitives (platform.h).
+// policy, font state, OnDraw, the described region and terminate. The window
+// system is reached only through the backend's primitives (platform.h).
 #include "framework/forms.h"
 
 #include <algorithm>

@@ -110,8 +110,9 @@ struct WaylandSubsurface::Wayland {
   wl_callback* frame = nullptr;  // asked for with the latest commit, until it comes
   int fd = -1;
   std::uint8_t* memory = nullptr;
-  std::size_t bytes = 0;
-  int width = 0;  // of a buffer, in its pixels
+  std::size_t bytes = 0;        // of the pool: two buffers
+  std::size_t bufferBytes = 0;  // of one buffer
+  int width = 0;                // of a buffer, in its pixels
   int height = 0;
 };
 
@@ -190,8 +191,8 @@ std::unique_ptr<WaylandSubsurface> WaylandSubsurface::Create(QWidget& window, co
 
   w.width = area.width() * scale;
   w.height = area.height() * scale;
-  const std::size_t bufferBytes = 4 * static_cast<std::size_t>(w.width) * w.height;
-  w.bytes = 2 * bufferBytes;
+  w.bufferBytes = 4 * static_cast<std::size_t>(w.width) * w.height;
+  w.bytes = 2 * w.bufferBytes;
   w.fd = memfd_create("fw-picture", MFD_CLOEXEC);
   if (w.fd < 0 || ftruncate(w.fd, static_cast<off_t>(w.bytes)) != 0) return nullptr;
   void* memory = mmap(nullptr, w.bytes, PROT_READ | PROT_WRITE, MAP_SHARED, w.fd, 0);
@@ -214,7 +215,7 @@ std::unique_ptr<WaylandSubsurface> WaylandSubsurface::Create(QWidget& window, co
   w.pool = wl_shm_create_pool(w.globals.shm, w.fd, static_cast<std::int32_t>(w.bytes));
   for (int i = 0; i < 2; ++i) {
     w.buffers[i] =
-        wl_shm_pool_create_buffer(w.pool, static_cast<std::int32_t>(i * bufferBytes), w.width,
+        wl_shm_pool_create_buffer(w.pool, static_cast<std::int32_t>(i * w.bufferBytes), w.width,
                                   w.height, 4 * w.width, WL_SHM_FORMAT_XRGB8888);
     wl_buffer_add_listener(w.buffers[i], &kBufferListener, s.get());
   }
@@ -288,8 +289,7 @@ bool WaylandSubsurface::Put(const std::uint8_t* rows, std::ptrdiff_t bytesPerLin
     }
   }
   Wayland& w = *w_;
-  const std::size_t bufferBytes = 4 * static_cast<std::size_t>(w.width) * w.height;
-  auto* to = reinterpret_cast<std::uint32_t*>(w.memory + target * bufferBytes);
+  auto* to = reinterpret_cast<std::uint32_t*>(w.memory + target * w.bufferBytes);
   const int width = area_.width();
   const std::size_t rowBytes = 4 * static_cast<std::size_t>(w.width);
   for (int y = 0; y < area_.height(); ++y, rows += bytesPerLine) {

@@ -2,9 +2,9 @@
 // the frame step, not in drawing the picture into the window's surface, not
 // in dispatching events or pacing. Counting stops as the last frame's pacing
 // sleep begins: the run's end, which the picture's description tells, is no
-// frame. The window stays hidden, so nothing is
-// painted on screen: a shown window on X is counted by tests/qt, with every
-// malloc of the toolkit and the X library, and by bench/present_bench.
+// frame. The window stays hidden, so nothing is painted on screen: a shown
+// window on X is counted by tests/qt, with every malloc of the toolkit and the
+// X library, and by bench/present_bench.
 #include <gtest/gtest.h>
 
 #include <optional>
