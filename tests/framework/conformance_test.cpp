@@ -144,10 +144,6 @@ TEST_F(Conformance, DrawShowsAtOnceAndAllocatesNothing) {
                               return kBackground;
                             }),
             "");
-  // Gone before counting: a window system may still be showing its last
-  // draw on a thread of its own (Wayland's picture surface commits a frame
-  // that waited for the compositor), and the count is the whole process's.
-  form.reset();
 
   auto hidden = std::make_unique<TForm>(Application, PlainLayout());
   hidden->Canvas()->Draw(0, 0, picture);
