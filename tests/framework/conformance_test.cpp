@@ -147,7 +147,10 @@ TEST_F(Conformance, DrawShowsAtOnceAndAllocatesNothing) {
 
   auto hidden = std::make_unique<TForm>(Application, PlainLayout());
   hidden->Canvas()->Draw(0, 0, picture);
-  tumbrix::testing::AllocationCounter counter;
+  // Only this thread's: the shown window's last picture may still be going
+  // to the screen on the window system's own threads.
+  tumbrix::testing::AllocationCounter counter(
+      tumbrix::testing::AllocationCounter::Scope::ThisThread);
   for (int i = 0; i < 50; ++i) hidden->Canvas()->Draw(i - 10, 3, picture);
   EXPECT_EQ(counter.Count(), 0u) << "Draw allocated";
 }

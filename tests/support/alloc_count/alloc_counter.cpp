@@ -8,6 +8,7 @@ namespace tumbrix::testing {
 namespace {
 std::atomic<bool> armed{false};
 std::atomic<std::size_t> allocations{0};
+thread_local bool threadArmed = false;
 thread_local FailingAllocation* failing = nullptr;
 }  // namespace
 
@@ -23,7 +24,8 @@ namespace {
 
 void* Allocate(std::size_t size, bool array) {
   using namespace tumbrix::testing;
-  if (armed.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+  if (armed.load(std::memory_order_relaxed) || threadArmed)
+    allocations.fetch_add(1, std::memory_order_relaxed);
   if (FailsNow(array, size)) throw std::bad_alloc();
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
@@ -57,11 +59,17 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); 
 
 namespace tumbrix::testing {
 
-AllocationCounter::AllocationCounter() {
+AllocationCounter::AllocationCounter(Scope scope) {
   allocations = 0;
-  armed = true;
+  if (scope == Scope::Process)
+    armed = true;
+  else
+    threadArmed = true;
 }
-AllocationCounter::~AllocationCounter() { armed = false; }
+AllocationCounter::~AllocationCounter() {
+  armed = false;
+  threadArmed = false;
+}
 std::size_t AllocationCounter::Count() const { return allocations.load(); }
 
 FailingAllocation::FailingAllocation(bool array, std::size_t size, std::size_t nth)

@@ -6,10 +6,16 @@
 
 namespace tumbrix::testing {
 
+// The whole process's allocations, or only those of the thread that made the
+// counter: a window system may be busy on threads of its own meanwhile, and
+// what they allocate says nothing of the code under test.
 class AllocationCounter {
  public:
-  AllocationCounter();
+  enum class Scope { Process, ThisThread };
+  explicit AllocationCounter(Scope scope = Scope::Process);
   ~AllocationCounter();
+  AllocationCounter(const AllocationCounter&) = delete;
+  AllocationCounter& operator=(const AllocationCounter&) = delete;
   std::size_t Count() const;
 };
 
