@@ -32,6 +32,7 @@
 #include "framework/platform.h"
 #include "framework/qt/qt_platform_choice.h"
 #include "framework/qt/qt_title_bar.h"
+#include "framework/qt/wayland_frame_sync.h"
 #include "framework/qt/wayland_subsurface.h"
 #include "framework/qt/x11_shared_surface.h"
 
@@ -115,9 +116,19 @@ QAccessibleInterface* AccessibleRegion(const QString&, QObject* object) {
   return region != nullptr ? new QAccessibleWidget(region, QAccessible::Graphic) : nullptr;
 }
 
+// Whichever way it is hidden or destroyed, a window first waits for the
+// answer to its last frame (wayland_frame_sync.h).
 class FormWindow final : public QWidget {
  public:
   explicit FormWindow(WindowEvents& events) : events_(events) {}
+  ~FormWindow() override { SettleFrameCallback(*this); }
+  FormWindow(const FormWindow&) = delete;
+  FormWindow& operator=(const FormWindow&) = delete;
+
+  void setVisible(bool visible) override {
+    if (!visible) SettleFrameCallback(*this);
+    QWidget::setVisible(visible);
+  }
 
  protected:
   void closeEvent(QCloseEvent* event) override {
@@ -419,6 +430,19 @@ class QtWindow final : public Window {
 
 // ---------------------------------------------------------------- the platform
 
+// The toolkit's critical message box, which waits for the answer to its last
+// frame before it goes, as the windows do (wayland_frame_sync.h).
+class MessageBox final : public QMessageBox {
+ public:
+  MessageBox(const QString& title, const QString& text)
+      : QMessageBox(QMessageBox::Critical, title, text, QMessageBox::Ok) {}
+
+  void setVisible(bool visible) override {
+    if (!visible) SettleFrameCallback(*this);
+    QMessageBox::setVisible(visible);
+  }
+};
+
 QtMessageHandler previousHandler = nullptr;
 
 // Active while the toolkit connects: the platform plugin's complaints are
@@ -481,7 +505,8 @@ class QtPlatform final : public Platform {
   }
 
   void ShowMessage(Window*, std::string_view title, std::string_view text) override {
-    QMessageBox::critical(nullptr, ToQString(title), ToQString(text));
+    MessageBox box(ToQString(title), ToQString(text));
+    box.exec();
   }
 
  private:

@@ -1,0 +1,23 @@
+// Qt 6.4.2's Wayland client (Debian 12's) can destroy a window's frame
+// callback twice, and abort in wl_proxy_unref or crash, when the window's
+// surface goes (the window hidden or destroyed) just as the compositor's
+// answer to that callback is being handled on the toolkit's own event thread.
+// Later Qt versions guard it; ours cannot, so the window's surface is let go
+// only once no frame callback is outstanding.
+#pragma once
+
+#include <QWidget>
+#include <chrono>
+
+namespace framework {
+
+// Returns once the frame callback of `window`'s last commit has been handled,
+// or at once when none is outstanding; after `limit` at the latest, for a
+// compositor that has stopped drawing. Only the toolkit's window-system
+// bookkeeping for this window runs meanwhile: nothing is painted or committed,
+// so none is asked for again before the caller hides or destroys the window.
+// Does nothing off Wayland or for a window that is not shown.
+void SettleFrameCallback(QWidget& window,
+                         std::chrono::milliseconds limit = std::chrono::milliseconds(100));
+
+}  // namespace framework
