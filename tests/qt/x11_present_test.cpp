@@ -301,15 +301,13 @@ TEST_F(MainWindowOnX, APictureUncoveredAfterARunIsTheLastFrame) {
   cover.setGeometry(Form().geometry());
   cover.setStyleSheet("background: white");
   cover.show();
-  Pump(300ms);
+  // Up once the server no longer shows the picture where the window is.
+  ASSERT_TRUE(PumpUntil([&] { return !ScreenShows(Reference().Frame(511)); }))
+      << "the cover never came up";
   cover.hide();
   // The uncovered window is repainted from what it holds, not from a picture
   // the toolkit kept from before the run.
-  bool shown = false;
-  for (int i = 0; i < 40 && !shown; ++i) {
-    Pump(50ms);
-    shown = ScreenShows(Reference().Frame(511));
-  }
+  PumpUntil([&] { return bool(ScreenShows(Reference().Frame(511))); });
   EXPECT_TRUE(ScreenShows(Reference().Frame(511)));
 }
 
@@ -330,11 +328,7 @@ TEST_F(MainWindowOnX, AServerHeldPastTheWaitLimitLeavesTheWindowToTheBackingStor
   TestProbe::PostClick(*Form1->Button1);
   ASSERT_TRUE(PumpUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
   release.join();
-  bool shown = false;
-  for (int i = 0; i < 100 && !shown; ++i) {
-    Pump(20ms);
-    shown = ScreenShows(Reference().Frame(511));
-  }
+  PumpUntil([&] { return bool(ScreenShows(Reference().Frame(511))); });
   EXPECT_TRUE(ScreenShows(Reference().Frame(511)));
   for (int i = 0; i < FramesPerRun; ++i)
     ASSERT_EQ(drawnHashes[i], Reference().Hash(i)) << "frame " << i;
