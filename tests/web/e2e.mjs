@@ -87,21 +87,31 @@ async function waitForPuts(page, count) {
   await page.waitForFunction((n) => (Module.fwPuts || 0) >= n, { timeout: Timeout, polling: 20 }, count);
 }
 
-// Until nothing has been drawn for a while: a pause, or the end of a run.
-async function waitForStill(page, quietMs = 400) {
-  let last = await puts(page);
-  let since = Date.now();
-  const deadline = Date.now() + Timeout;
-  while (Date.now() - since < quietMs) {
-    expect(Date.now() < deadline, 'the picture never stopped changing');
-    await new Promise((r) => setTimeout(r, 50));
-    const now = await puts(page);
-    if (now !== last) {
-      last = now;
-      since = Date.now();
-    }
-  }
-  return last;
+// Until the picture's description, which the program changes as a run
+// pauses, steps or ends, starts with `start`; resolves to it.
+async function waitForStatus(page, start) {
+  const region = await page.waitForFunction(
+    (t) => {
+      const r = document.querySelector('.fw-region');
+      return r && r.textContent.startsWith(t) && r.textContent;
+    },
+    { timeout: Timeout, polling: 20 },
+    start,
+  );
+  return region.jsonValue();
+}
+
+// Until the page has drawn its next animation frame: what was put before it
+// is in the canvas then.
+async function nextFrame(page) {
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
+}
+
+// Until a pause: the frame it shows, counted from 0, and the puts so far.
+async function waitForPause(page) {
+  const text = await waitForStatus(page, 'Paused on frame ');
+  await nextFrame(page);
+  return { frame: Number(text.match(/^Paused on frame (\d+) /)[1]) - 1, puts: await puts(page) };
 }
 
 async function button(page, caption) {
@@ -282,12 +292,13 @@ const cases = {
   async mouse(browser, url) {
     const page = await open(browser, url);
     const before = await puts(page);
+    const started = await pageNow(page);
     await (await button(page, 'Start')).click();
     await waitForPuts(page, before + 100);
     const mid = await shownFrame(page);
     expect(mid >= 99 && mid < 511, `mid-run frame ${mid}`);
     await waitForPuts(page, before + FramesPerRun);
-    await waitForStill(page);
+    await waitForIdle(page, started);
     expect((await puts(page)) === before + FramesPerRun, 'one draw per frame');
     await expectPicture(page, 'frame', '511');
     const beforeSheet = await puts(page);
@@ -315,8 +326,10 @@ const cases = {
     await page.keyboard.press('Tab');
     expect((await focusedCaption(page)) === 'Step', 'then to Step');
     await page.keyboard.press('Enter');
-    const paused = await waitForStill(page);
+    const pause = await waitForPause(page);
+    const paused = pause.puts;
     const frame = await shownFrame(page);
+    expect(frame === pause.frame, `frame ${frame} shown, paused on ${pause.frame}`);
     expect(frame === paused - before - 1, `paused on frame ${frame} after ${paused - before} draws`);
 
     const show = await hide(browser, page);
@@ -325,14 +338,14 @@ const cases = {
     await waitForPuts(page, paused + 1);
     await expectCanvas(page, 'frame', String(frame + 1));
     await show();
-    await waitForStill(page);
+    expect((await waitForPause(page)).frame === frame + 1, 'the hidden step was not told');
     expect((await puts(page)) === paused + 1, 'the pause held while the page was hidden');
     expect((await shownFrame(page)) === frame + 1, 'the hidden step shown after the page came back');
 
     for (let step = 2; step <= 3; ++step) {
       await page.keyboard.press('Enter');
-      await waitForPuts(page, paused + step);
-      await waitForStill(page);
+      await waitForStatus(page, `Paused on frame ${frame + step + 1} `);
+      await nextFrame(page);
       expect((await puts(page)) === paused + step, `Step ${step} drew one frame`);
       await expectPicture(page, 'frame', String(frame + step));
     }
@@ -350,11 +363,12 @@ const cases = {
   async hidden(browser, url) {
     const page = await open(browser, url);
     const before = await puts(page);
+    const first = await pageNow(page);
     await (await button(page, 'Start')).click();
     await waitForPuts(page, before + 100);
     await hideAWhile(browser, page, 300);
     await waitForPuts(page, before + FramesPerRun);
-    await waitForStill(page);
+    await waitForIdle(page, first);
     expect((await puts(page)) === before + FramesPerRun, 'every frame drawn once');
     await expectPicture(page, 'frame', '511');
 
@@ -387,9 +401,10 @@ const cases = {
     const page = await open(browser, url, 2);
     await expectPicture(page, 'blank');
     const before = await puts(page);
+    const started = await pageNow(page);
     await (await button(page, 'Start')).click();
     await waitForPuts(page, before + FramesPerRun);
-    await waitForStill(page);
+    await waitForIdle(page, started);
     await expectPicture(page, 'frame', '511');
     const beforeSheet = await puts(page);
     await (await button(page, 'Show Pattern')).click();
