@@ -50,7 +50,9 @@ TEST(WindowChurn, AWindowGoingAsItsFrameIsAnsweredEndsCleanly) {
     layout.ClientHeight = 37;
     auto form = std::make_unique<TForm>(Application, layout);
     form->Show();
-    for (int k = 0; k < 2000 && !Exposed("Churn"); ++k) {
+    // However busy the machine, a compositor maps a window well within this.
+    const auto limit = std::chrono::steady_clock::now() + 30s;
+    while (!Exposed("Churn") && std::chrono::steady_clock::now() < limit) {
       Application->ProcessMessages();
       std::this_thread::sleep_for(1ms);
     }
