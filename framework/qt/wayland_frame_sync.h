@@ -13,11 +13,13 @@ namespace framework {
 
 // Returns once the frame callback of `window`'s last commit has been handled,
 // or at once when none is outstanding; after `limit` at the latest, for a
-// compositor that has stopped drawing. Only the toolkit's window-system
+// compositor that has stopped drawing. The answer comes within a frame or two
+// on a quiet machine; on one busy with other work it has taken 150 ms, and a
+// window that went before it came would crash. Only the toolkit's window-system
 // bookkeeping for this window runs meanwhile: nothing is painted or committed,
 // so none is asked for again before the caller hides or destroys the window.
 // Does nothing off Wayland or for a window that is not shown.
 void SettleFrameCallback(QWidget& window,
-                         std::chrono::milliseconds limit = std::chrono::milliseconds(100));
+                         std::chrono::milliseconds limit = std::chrono::milliseconds(1000));
 
 }  // namespace framework
