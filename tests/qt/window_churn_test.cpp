@@ -2,7 +2,7 @@
 // being handled on the toolkit's own event thread: Qt 6.4.2's Wayland client
 // then lets go of the frame callback twice, and the program aborts or
 // crashes, unless the framework waits for that answer before a window goes.
-// On a desktop the moment comes now and then; here slow_frame_callbacks.c,
+// On a desktop the moment comes now and then; here slow_frame_callbacks.cpp,
 // preloaded, holds the toolkit's thread in each answer for a few
 // milliseconds, so that most windows meet it. Each window is shown, written
 // on (a commit, which asks for a frame callback), left to the compositor for
