@@ -30,6 +30,7 @@
 
 #include "framework/pixels.h"
 #include "framework/platform.h"
+#include "framework/qt/display_loss.h"
 #include "framework/qt/qt_platform_choice.h"
 #include "framework/qt/qt_title_bar.h"
 #include "framework/qt/wayland_frame_sync.h"
@@ -470,6 +471,7 @@ class QtPlatform final : public Platform {
     QGuiApplication::setDesktopFileName(QString::fromLocal8Bit(name_.c_str()));
     QApplication::setQuitOnLastWindowClosed(false);
     QAccessible::installFactory(AccessibleRegion);
+    SayWhenDisplayIsLost();
     return "";
   }
 
@@ -481,7 +483,9 @@ class QtPlatform final : public Platform {
     // event thread just after handing it a prepared read leaves that read open,
     // and its second event thread then waits on it for ever. The application
     // ends with the process there; the toolkit still holds it, so nothing leaks.
-    if (app_ && QGuiApplication::platformName() == "wayland") (void)app_.release();
+    if (!app_) return;
+    StopWatchingDisplay();
+    if (QGuiApplication::platformName() == "wayland") (void)app_.release();
     app_.reset();
   }
 
@@ -520,9 +524,14 @@ class QtPlatform final : public Platform {
 
 }  // namespace
 
+// Never destroyed: the application object is the program's to end, through
+// CloseDisplay as its TApplication goes. When the toolkit itself ends the
+// process (exit(1) on a lost X server, from inside its event handling), exit's
+// handlers must not destroy the application under the handling that called
+// them; the process's end takes it, as it would a bare Qt program's.
 Platform& ThePlatform() {
-  static QtPlatform platform;
-  return platform;
+  static QtPlatform* const platform = new QtPlatform;
+  return *platform;
 }
 
 }  // namespace framework::platform
