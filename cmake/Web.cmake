@@ -1,19 +1,23 @@
 # The program as a web page: build/web/ holds index.html, index.js,
-# index.wasm and the icon, and is served as it is by any static web server.
+# index.wasm, the icons and the service worker that keeps the page offline,
+# and is served as it is by any static web server.
 set(TUMBRIX_WEB_DIR "${PROJECT_SOURCE_DIR}/build/web" CACHE PATH "Where the page's folder is made")
 set_target_properties(tumbrix PROPERTIES
   OUTPUT_NAME index
-  SUFFIX ".html"
+  SUFFIX ".js"
   RUNTIME_OUTPUT_DIRECTORY "${TUMBRIX_WEB_DIR}")
-target_link_options(tumbrix PRIVATE
-  --shell-file "${PROJECT_SOURCE_DIR}/framework/web/shell.html"
-  # Debian's emscripten crashes in its HTML minifier.
-  -sMINIFY_HTML=0
-  # main() returning (EXIT, the close box) is the program's end; the page says so.
-  -sEXIT_RUNTIME=1)
-set_property(TARGET tumbrix APPEND PROPERTY LINK_DEPENDS "${PROJECT_SOURCE_DIR}/framework/web/shell.html")
-# The icon, as the window's title bar and the page's tab ask for it: NAME.png
-# beside the page, by the name app/entry.cpp gives the application's Icon.
+# main() returning (EXIT, the close box) is the program's end; the page says so.
+target_link_options(tumbrix PRIVATE -sEXIT_RUNTIME=1)
+# The rest of the page is made from the linked program and the icon, as one
+# build: the icon by the name app/entry.cpp gives the application's Icon.
+set(web_page_sources
+  "${PROJECT_SOURCE_DIR}/framework/web/make_page.mjs"
+  "${PROJECT_SOURCE_DIR}/framework/web/png.mjs"
+  "${PROJECT_SOURCE_DIR}/framework/web/shell.html"
+  "${PROJECT_SOURCE_DIR}/framework/web/service_worker.js"
+  "${PROJECT_SOURCE_DIR}/resources/icons/tumbrix-32.png")
+set_property(TARGET tumbrix APPEND PROPERTY LINK_DEPENDS ${web_page_sources})
 add_custom_command(TARGET tumbrix POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different
-          "${PROJECT_SOURCE_DIR}/resources/icons/tumbrix-32.png" "${TUMBRIX_WEB_DIR}/tumbrix.png")
+  COMMAND ${TUMBRIX_NODE} "${PROJECT_SOURCE_DIR}/framework/web/make_page.mjs" "${TUMBRIX_WEB_DIR}"
+          tumbrix "${PROJECT_SOURCE_DIR}/resources/icons/tumbrix-32.png"
+  VERBATIM)

@@ -55,6 +55,29 @@ mergeInto(LibraryManager.library, {
       FwWeb.frameAsked = false;
       FwWeb.presentAll();
     },
+    // The web app manifest: made here, where the program's title is known,
+    // so its addresses are whole ones, of the folder the page is served from
+    // wherever that is. An app opens in a window of its own, black until the
+    // program draws.
+    appManifest: function(title, icon) {
+      var here = function(name) { return new URL(name, document.baseURI).href; };
+      var manifest = {
+        name: title,
+        short_name: title,
+        start_url: location.origin + location.pathname,
+        scope: here('./'),
+        display: 'standalone',
+        background_color: '#000000',
+        theme_color: '#000000',
+      };
+      if (icon) {
+        manifest.icons = [
+          {src: here(icon + '-192.png'), sizes: '192x192', type: 'image/png'},
+          {src: here(icon + '-512.png'), sizes: '512x512', type: 'image/png', purpose: 'maskable'},
+        ];
+      }
+      return manifest;
+    },
     // A hidden page has no animation frames: what was put before it went
     // out of sight is shown now, so the canvas it keeps holds the latest.
     onVisibility: function() {
@@ -65,11 +88,20 @@ mergeInto(LibraryManager.library, {
   // The page is the program's: the application's title becomes the page's,
   // which is also how the page names the program once it has ended
   // (shell.html), and its icon the tab's, from the file the program puts
-  // beside the page as NAME.png.
+  // beside the page as NAME.png. By the same title and icon (NAME-192.png,
+  // NAME-512.png) the browser may install the page as an app.
+  fw_web_name_page__deps: ['$FwWeb'],
   fw_web_name_page: function(title, icon) {
     var titleText = UTF8ToString(title);
     if (titleText) document.title = titleText;
     var iconName = UTF8ToString(icon);
+    if (titleText && !document.querySelector('link[rel="manifest"]')) {
+      var manifest = document.createElement('link');
+      manifest.rel = 'manifest';
+      manifest.href = 'data:application/manifest+json,' +
+          encodeURIComponent(JSON.stringify(FwWeb.appManifest(titleText, iconName)));
+      document.head.appendChild(manifest);
+    }
     if (!iconName) return;
     var link = document.querySelector('link[rel~="icon"]');
     if (!link) {

@@ -1,6 +1,7 @@
-// Reads the 8-bit, non-interlaced PNG pictures Chromium's screenshots are,
-// into RGB rows, for comparing pixels without any library.
-import { inflateSync } from 'node:zlib';
+// The PNG pictures the page's build makes and its tests read, without any
+// library: 8-bit, non-interlaced RGB or RGBA read into RGB rows (the
+// program's icon, browsers' screenshots), and RGB written.
+import { deflateSync, inflateSync } from 'node:zlib';
 
 export function decodePng(buffer) {
   let at = 8;
@@ -49,4 +50,43 @@ export function decodePng(buffer) {
     previous = line;
   }
   return { width, height, rgb };
+}
+
+// Node's zlib has no crc32 before Node 20.15.
+const crcTable = Array.from({ length: 256 }, (_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
+function crc32(bytes) {
+  let c = 0xffffffff;
+  for (const b of bytes) c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8);
+  return (c ^ 0xffffffff) >>> 0;
+}
+
+// An RGB picture as a PNG, every row unfiltered: the icons it is for are
+// few flat colours, which deflate packs well as they are.
+export function encodePng({ width, height, rgb }) {
+  const chunk = (type, body) => {
+    const head = Buffer.alloc(8);
+    head.writeUInt32BE(body.length, 0);
+    head.write(type, 4, 'latin1');
+    const sum = Buffer.alloc(4);
+    sum.writeUInt32BE(crc32(Buffer.concat([head.subarray(4), body])), 0);
+    return Buffer.concat([head, body, sum]);
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header[8] = 8; // bits per sample
+  header[9] = 2; // RGB
+  const stride = width * 3;
+  const raw = Buffer.alloc(height * (stride + 1));
+  for (let y = 0; y < height; ++y) rgb.copy(raw, y * (stride + 1) + 1, y * stride, (y + 1) * stride);
+  return Buffer.concat([
+    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    chunk('IHDR', header),
+    chunk('IDAT', deflateSync(raw, { level: 9 })),
+    chunk('IEND', Buffer.alloc(0)),
+  ]);
 }
