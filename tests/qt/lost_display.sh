@@ -59,24 +59,30 @@ run_case() {
   kill -"$signal" "$server_pid"
   # At start-up the program goes on to make its window once the display is gone.
   [[ $moment != startup ]] || echo go >&$in
-  (sleep "$hang_bound" && kill -KILL "$pid" 2>/dev/null) &
-  local watchdog=$!
-  # (Quietly: bash would report the server's death as it reaps it.)
-  { wait "$pid"; } 2>/dev/null
+  # Whichever ends first: the program, or the time it has.
+  sleep "$hang_bound" &
+  local bound=$! ended=
+  { wait -n -p ended "$pid" "$bound"; } 2>/dev/null
   status=$?
   end=$(date +%s%N)
-  kill "$watchdog" 2>/dev/null
-  wait "$watchdog" 2>/dev/null
+  if [[ $ended == "$bound" ]]; then
+    kill -KILL "$pid" 2>/dev/null
+    { wait "$pid"; } 2>/dev/null
+  else
+    kill "$bound" 2>/dev/null
+    wait "$bound" 2>/dev/null
+  fi
   exec {in}>&-
   local ms=$(((end - start) / 1000000))
 
   local bad=()
-  if ((status > 128)); then
+  if [[ $ended == "$bound" ]]; then
+    bad+=("still running ${hang_bound} s after the display went")
+  elif ((status > 128)); then
     bad+=("ended by signal $((status - 128))")
   elif ((status != 1)); then
     bad+=("exit status $status, expected 1")
   fi
-  ((ms < hang_bound * 1000)) || bad+=("still running ${hang_bound} s after the display went")
   local cores
   cores=$(find "$work" -maxdepth 1 -name 'core*' -printf '%f ')
   [[ -z $cores ]] || bad+=("left a core file: $cores")
