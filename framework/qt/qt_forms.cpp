@@ -23,6 +23,8 @@
 #include <QWidget>
 #include <QWindow>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -445,12 +447,21 @@ class MessageBox final : public QMessageBox {
 };
 
 QtMessageHandler previousHandler = nullptr;
+QString firstComplaint;
 
 // Active while the toolkit connects: the platform plugin's complaints are
-// held back, as the display was checked before. A fatal one still goes out.
-void QuietWhileConnecting(QtMsgType type, const QMessageLogContext& context,
-                          const QString& message) {
-  if (type == QtFatalMsg && previousHandler != nullptr) previousHandler(type, context, message);
+// held back, as the display was checked before. If it cannot connect after
+// all (the display went in between, or -platform names a plugin there is
+// not), its fatal message would abort with a core file and a page of advice:
+// the first complaint, which names the cause, is said in one line instead, and
+// the process ends as a failed start-up does, with nothing of ours begun.
+void QuietWhileConnecting(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (firstComplaint.isEmpty()) firstComplaint = message.section(QLatin1Char('\n'), 0, 0);
+  if (type != QtFatalMsg) return;
+  std::fprintf(stderr, "%s: the window system could not be started: %s\n",
+               program_invocation_short_name, qPrintable(firstComplaint));
+  std::fflush(stderr);
+  std::_Exit(1);
 }
 
 class QtPlatform final : public Platform {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Without a display the program says so in one clear line, naming what it
-# missed, and exits with a failure status: no toolkit abort, no core dump.
+# missed, and exits with a failure status: no toolkit abort, no core dump. The
+# same for a window system the toolkit cannot start.
 #
 #   tests/e2e/no_display.sh TUMBRIX
 set -uo pipefail
@@ -57,5 +58,20 @@ check "Wayland session" "WAYLAND_DISPLAY is not set" "" "${base[@]}" XDG_SESSION
   "$program"
 # Told to use X, it uses X alone.
 check "X only" "DISPLAY is not set" "WAYLAND" "${base[@]}" QT_QPA_PLATFORM=xcb "$program"
+
+# A window system the toolkit has no plugin for, display or none: one line
+# naming it, not the toolkit's abort and its page of advice.
+for display in "" "$gone"; do
+  what="-platform nosuch, DISPLAY=${display:-unset}"
+  output=$("${base[@]}" ${display:+DISPLAY=$display} "$program" -platform nosuch 2>&1 </dev/null)
+  status=$?
+  if [[ $status -eq 1 && $(wc -l <<<"$output") -eq 1 && $output == "tumbrix: "*'"nosuch"'* ]]; then
+    echo "ok ($what): $output"
+  else
+    echo "FAIL ($what): exit status $status, expected 1 and one line naming the plugin; got:"
+    echo "$output"
+    failures=$((failures + 1))
+  fi
+done
 
 exit $((failures > 0))
