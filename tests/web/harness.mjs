@@ -2,7 +2,7 @@
 // 127.0.0.1 by a server of the test's own, and Debian's Chromium or Firefox
 // ESR, headless, with a profile and a driver's port of its own. Nothing here
 // downloads a browser.
-import { spawnSync } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
 import http from 'node:http';
@@ -59,6 +59,37 @@ export function serve(folder, port = 0, host = '127.0.0.1') {
       resolve({
         url: `http://${host}:${bound}/`,
         close: () => new Promise((done) => server.close(done)),
+      });
+    });
+  });
+}
+
+// Serves `folder` as the plainest host does: Python's own static server,
+// which sends no caching headers but a file's time, on a free port of
+// 127.0.0.1. Resolves to {url, stop, log}: stop() ends the server, so that
+// nothing answers at its address; log() is what it told of each request.
+export function servePlainly(folder) {
+  const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', folder],
+    { stdio: ['ignore', 'pipe', 'pipe'] });
+  let said = '', told = '';
+  server.stderr.on('data', (chunk) => { told += chunk; });
+  const exited = new Promise((resolve) => server.once('exit', resolve));
+  return new Promise((resolve, reject) => {
+    server.once('error', reject);
+    exited.then((status) => reject(new Error(`python3 -m http.server ended (${status}): ${told}`)));
+    server.stdout.on('data', (chunk) => {
+      said += chunk;
+      const port = said.match(/ port (\d+) /);
+      if (!port) return;
+      server.stdout.removeAllListeners('data');
+      server.stdout.resume();
+      resolve({
+        url: `http://127.0.0.1:${port[1]}/`,
+        stop: async () => {
+          if (server.exitCode === null && server.signalCode === null) server.kill();
+          await exited;
+        },
+        log: () => told,
       });
     });
   });

@@ -48,12 +48,14 @@ export function pageTools(pictureCheck, browserName) {
   // Every page a case opens, for the runner to check and close.
   const opened = [];
 
-  async function open(browser, url, scale = 1) {
+  // `prepare` is given the page before it goes to `url`.
+  async function open(browser, url, scale = 1, prepare = async () => {}) {
     const page = await browser.newPage();
     opened.push(page);
     await page.setViewport({ width: 800, height: 600, deviceScaleFactor: scale });
     page.errors = [];
     page.on('pageerror', (e) => page.errors.push(e.stack || String(e)));
+    await prepare(page);
     await page.goto(url);
     await page.waitForSelector('.fw-window:not([hidden])', { timeout: Timeout });
     // The page centres the window, which may then sit half a CSS pixel in:
