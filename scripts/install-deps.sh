@@ -44,7 +44,8 @@ tidy=(clang-tidy)
 # tests, driven from Node.js (a Node.js from elsewhere brings its own npm).
 # fonts-dejavu-extra: DejaVu Sans Condensed, the narrow face the page's
 # buttons fall back to where the system has none of the layout's own.
-web=(emscripten chromium firefox-esr nodejs fonts-dejavu-extra)
+# python3: its static server is the plain host the page-as-an-app tests serve from.
+web=(emscripten chromium firefox-esr nodejs fonts-dejavu-extra python3)
 command -v npm >/dev/null || web+=(npm)
 
 if [[ $# -eq 0 ]]; then
