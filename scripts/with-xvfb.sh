@@ -5,6 +5,8 @@
 #   scripts/with-xvfb.sh [XVFB_OPTIONS...] -- COMMAND [ARGS...]
 #
 # Returns the command's status. Options default to a 1280x1024, 24-bit screen.
+# The command sees the server's process id in TUMBRIX_XVFB_PID, for tests that
+# stop the server a while.
 set -euo pipefail
 
 options=()
@@ -36,5 +38,5 @@ trap cleanup EXIT
 start_xvfb with-xvfb "$work" "${options[@]}" || exit 1
 
 status=0
-DISPLAY=$xvfb_display "$@" || status=$?
+DISPLAY=$xvfb_display TUMBRIX_XVFB_PID=$xvfb_pid "$@" || status=$?
 exit "$status"

@@ -8,6 +8,12 @@
 # these can start at once. Sets xvfb_pid and xvfb_display (":N") once the
 # server accepts clients; if it fails to start, says so on stderr as NAME,
 # with the server's errors, and returns 1.
+#
+# The server never resets (-noreset). By default an X server resets when its
+# last client leaves, and drops every connection that has not finished its
+# greeting by then: a client that connects as the last one goes (a program
+# started right after the one before it ended, which a busy server notices
+# late) is turned away, and the screen seems gone in the middle of a test.
 
 start_xvfb() {
   local name=$1 folder=$2
@@ -15,7 +21,7 @@ start_xvfb() {
   # The server writes its display number to the pipe once it accepts clients;
   # if it fails to start, the pipe closes empty.
   mkfifo "$folder/xvfb-ready"
-  Xvfb -displayfd 3 -nolisten tcp "$@" 3>"$folder/xvfb-ready" 2>"$folder/xvfb.log" &
+  Xvfb -displayfd 3 -nolisten tcp -noreset "$@" 3>"$folder/xvfb-ready" 2>"$folder/xvfb.log" &
   xvfb_pid=$!
   local number=
   read -r number <"$folder/xvfb-ready" || true
