@@ -39,7 +39,10 @@ check: deps-check
 
 # Every test of every build. The builds take their turns (each uses every
 # core); a build's tests, mostly waiting, run while the next build compiles,
-# one preset's tests at a time. Each step's time is printed at the end.
+# one preset's tests at a time. A step that fails does not stop the others:
+# every preset whose build succeeds has its tests run. Each step's time is
+# printed at the end, with every failed test under its step, and the status
+# is then non-zero.
 # TUMBRIX_SKIP_WIN32=1 leaves out the Windows builds, as it does their tools.
 # A machine that cannot run 32-bit code still builds the 32-bit program; its
 # tests are reported skipped, and the reason is repeated here at the end.
@@ -48,8 +51,9 @@ TIMES = build/times
 test:
 	@rm -rf $(TIMES) && mkdir -p $(TIMES) && date +%s >$(TIMES)/start
 	@scripts/timed.sh $(TIMES) install scripts/install-deps.sh test
-	@status=0; $(MAKE) --no-print-directory -j2 --output-sync=target PIPELINE=1 check-format \
-	  $(PRESETS:%=tested-%) || status=$$?; scripts/timed.sh --report $(TIMES); exit $$status
+	@status=0; $(MAKE) --no-print-directory -j2 --output-sync=target PIPELINE=1 pipeline-format \
+	  $(PRESETS:%=tested-%) || status=$$?; scripts/timed.sh --report $(TIMES) || status=1; \
+	  exit $$status
 ifneq ($(TUMBRIX_SKIP_WIN32),1)
 	@reason=$$(scripts/wine-run.sh --can-run win32) || \
 	  echo "Skipped: the 32-bit Windows build's tests under Wine: $$reason."
@@ -65,11 +69,20 @@ test-default test-sanitize test-web test-win32 test-win64: deps-test
 # tests after the tests before them.
 ALL_PRESETS = default sanitize web win64 win32
 .PHONY: $(ALL_PRESETS:%=built-%) $(ALL_PRESETS:%=tested-%)
+# In `make test` (PIPELINE=1) a step's failure is kept for the end, and the
+# steps after it run; the tests of a preset whose build failed are not run,
+# and said so.
+KEEP_GOING = $(if $(filter 1,$(PIPELINE)),--keep-going)
 $(ALL_PRESETS:%=built-%): built-%:
-	@scripts/timed.sh $(TIMES) "build $*" sh -c \
+	@scripts/timed.sh $(KEEP_GOING) $(TIMES) "build $*" sh -c \
 	  'cmake --preset $* -DBUILD_TESTING=ON >/dev/null && cmake --build --preset $*'
 $(ALL_PRESETS:%=tested-%): tested-%: built-%
-	@scripts/timed.sh $(TIMES) "tests $*" ctest --preset $* --parallel $(TEST_JOBS)
+	@if grep -q '^build $*	.*FAILED' $(TIMES)/steps 2>/dev/null; then \
+	  printf 'tests %s\t0\tnot run: its build failed\n' $* >>$(TIMES)/steps; \
+	else scripts/timed.sh $(KEEP_GOING) $(TIMES) "tests $*" ctest --preset $* --parallel $(TEST_JOBS); fi
+.PHONY: pipeline-format
+pipeline-format: deps-test
+	@scripts/timed.sh --keep-going $(TIMES) format $(MAKE) --no-print-directory check-format
 ifeq ($(PIPELINE),1)
 define after
 built-$(2): built-$(1)

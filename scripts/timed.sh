@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Runs a step of `make test` and keeps how long it took; prints them all at the
-# end, in the order the steps finished.
+# end, in the order the steps finished, with the tests that failed.
 #
-#   scripts/timed.sh DIR NAME COMMAND [ARGS...]   runs COMMAND, its status returned
-#   scripts/timed.sh --report DIR                 prints each step's time
+#   scripts/timed.sh [--keep-going] DIR NAME COMMAND [ARGS...]
+#       runs COMMAND, its status returned; with --keep-going a failure is
+#       only kept for the report, and the status is 0, so the steps after
+#       this one still run
+#   scripts/timed.sh --report DIR
+#       prints each step's time, and under each failed step its failed
+#       tests; its status is 1 when a step failed
 set -euo pipefail
 
 if [[ ${1:-} == --report ]]; then
@@ -11,16 +16,36 @@ if [[ ${1:-} == --report ]]; then
   [[ -s $dir/steps ]] || exit 0
   echo
   echo "Times (the builds take turns; each preset's tests run beside the next build):"
+  failed=()
   while IFS=$'\t' read -r name seconds outcome; do
     printf '  %-16s %4d s  %s\n' "$name" "$seconds" "$outcome"
+    [[ $outcome == passed ]] || failed+=("$name")
   done <"$dir/steps"
   if [[ -s $dir/start ]]; then
     printf '  %-16s %4d s\n' "in all" $(($(date +%s) - $(<"$dir/start")))
   fi
-  exit 0
+  ((${#failed[@]})) || exit 0
+  echo
+  echo "Failed:"
+  for name in "${failed[@]}"; do
+    echo "  $name"
+    log=$dir/${name// /-}.log
+    [[ -s $log ]] || continue
+    # CTest's own list of the tests that failed or did not run, one a line;
+    # for any other step, where its output is.
+    tests=$(sed -n '/^The following tests FAILED:/,/^Errors while running CTest/{
+      s/^[[:space:]]*[0-9]* - /    /p }' "$log")
+    echo "${tests:-    its output: $log}"
+  done
+  exit 1
+fi
+keep_going=
+if [[ ${1:-} == --keep-going ]]; then
+  keep_going=1
+  shift
 fi
 if [[ $# -lt 3 ]]; then
-  echo "usage: $0 DIR NAME COMMAND [ARGS...] | --report DIR" >&2
+  echo "usage: $0 [--keep-going] DIR NAME COMMAND [ARGS...] | --report DIR" >&2
   exit 2
 fi
 dir=$1 name=$2
@@ -28,9 +53,13 @@ shift 2
 mkdir -p "$dir"
 start=$(date +%s)
 status=0
-"$@" || status=$?
+# The step's output, kept for the report's list of failed tests.
+"$@" 2>&1 | tee "$dir/${name// /-}.log" || status=$?
 outcome=passed
 ((status == 0)) || outcome="FAILED (status $status)"
 # Lines this short are written whole, whichever step finishes at the same moment.
 printf '%s\t%d\t%s\n' "$name" $(($(date +%s) - start)) "$outcome" >>"$dir/steps"
+if [[ -n $keep_going ]]; then
+  exit 0
+fi
 exit "$status"
