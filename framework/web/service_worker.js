@@ -44,8 +44,10 @@ self.addEventListener('activate', (event) => {
   })());
 });
 
-async function kept(name) {
-  return (await caches.open(cacheName)).match(new URL(name, scope));
+// Looked up by name, so that a cache the browser has cleared out is not
+// made again, empty.
+function kept(name) {
+  return caches.match(new URL(name, scope), { cacheName });
 }
 
 async function serverFirst(url) {
