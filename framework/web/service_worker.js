@@ -16,17 +16,20 @@ const serverWait = 5000;
 
 // Every file is fetched past the browser's HTTP cache and taken only if it is
 // this build's: from a folder caught halfway through being replaced, the
-// install fails, and the build before stays in use.
+// install fails, and the build before stays in use. The cache is made only
+// once all of them are here, so it never holds part of a build.
 async function keepBuild() {
+  const fetched = await Promise.all(Object.entries(page.files).map(async ([name, integrity]) => {
+    const url = new URL(name, scope);
+    const response = await fetch(url, { cache: 'no-store', integrity });
+    if (!response.ok) throw new Error(`${name}: HTTP ${response.status}`);
+    return [url, response];
+  }));
   const cache = await caches.open(cacheName);
   try {
-    await Promise.all(Object.entries(page.files).map(async ([name, integrity]) => {
-      const url = new URL(name, scope);
-      const response = await fetch(url, { cache: 'no-store', integrity });
-      if (!response.ok) throw new Error(`${name}: HTTP ${response.status}`);
-      await cache.put(url, response);
-    }));
+    await Promise.all(fetched.map(([url, response]) => cache.put(url, response)));
   } catch (e) {
+    // No room for it all, say: none of it is kept.
     await caches.delete(cacheName);
     throw e;
   }
