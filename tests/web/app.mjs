@@ -138,8 +138,8 @@ async function expectRefused(page) {
 }
 
 // Until the worker the page registered, and any new one on the server, is
-// either in use or given up; resolves to the active worker's build and the
-// page's caches.
+// either in use or given up; resolves to whether a worker is in use, and the
+// names of the page's caches.
 async function workerSettled(page) {
   await page.waitForFunction(() => window.testRegistered, { timeout: Timeout });
   return page.evaluate(async () => {
@@ -166,7 +166,7 @@ async function workerSettled(page) {
 
 async function expectCaches(page, ...builds) {
   const { active, caches } = await workerSettled(page);
-  expect(active === builds.length > 0, `a worker is ${active ? '' : 'not '}active`);
+  expect(active === (builds.length > 0), `a worker is ${active ? '' : 'not '}active`);
   expect(caches.length === builds.length && builds.every((b, i) => caches[i].endsWith(` ${b.build}`)),
     `caches ${JSON.stringify(caches)}, not those of ${builds.map((b) => b.mark || b.build).join(', ') || 'none'}`);
 }
@@ -176,11 +176,6 @@ async function goOffline(server) {
   await server.stop();
   const answered = await fetch(server.url).then(() => true, () => false);
   expect(!answered, `the server still answers at ${server.url}`);
-}
-
-async function reload(page) {
-  await page.reload();
-  return page;
 }
 
 // A whole run from Start: every frame drawn once, frame 511 on the screen.
@@ -212,7 +207,7 @@ function putUnderSubPath() {
 }
 
 // The program's icon, enlarged by whole pixels on a black square, is what
-// `bytes` shows: resolves to the scale, or fails.
+// `bytes` shows: returns the enlarged picture's width, or fails.
 function expectEnlargedIcon(bytes, size, what) {
   const icon = decodePng(readFileSync(path.join(folder, `${iconName}.png`)));
   const shown = decodePng(bytes);
@@ -229,7 +224,7 @@ function expectEnlargedIcon(bytes, size, what) {
         same = want.equals(shown.rgb.subarray((y * size + x) * 3, (y * size + x) * 3 + 3));
       }
     }
-    if (same) return scale;
+    if (same) return icon.width * scale;
   }
   throw new Failure(`${what} is not the program's icon enlarged by whole pixels`);
 }
@@ -284,12 +279,12 @@ const cases = {
         return btoa(String.fromCharCode(...data));
       }, icon.src), 'base64');
       const size = Number(icon.sizes.split('x')[0]);
-      const scale = expectEnlargedIcon(bytes, size, `the ${icon.sizes} icon`);
+      const width = expectEnlargedIcon(bytes, size, `the ${icon.sizes} icon`);
       if (icon.purpose === 'maskable') {
-        const picture = scale * 32 * Math.SQRT2;
-        expect(picture <= size * 0.8, `the maskable icon's picture, ${scale * 32} pixels wide, leaves the safe circle`);
+        expect(width * Math.SQRT2 <= size * 0.8,
+          `the maskable icon's picture, ${width} pixels wide, leaves the circle a system may cut it to`);
       } else {
-        expect(scale * 32 === size, `the ${icon.sizes} icon is the picture ${scale} times, with a margin`);
+        expect(width === size, `the ${icon.sizes} icon's picture is ${width} pixels wide, with a margin`);
       }
     }
     const scope = await page.evaluate(async () => (await navigator.serviceWorker.ready).scope);
@@ -303,7 +298,7 @@ const cases = {
     const page = await open(browser, server.url, 1, (p) => p.evaluateOnNewDocument(watchBuilds));
     await expectCaches(page, { build: buildOf(folder) });
     await goOffline(server);
-    await reload(page);
+    await page.reload();
     expect((await outcome(page)).started, 'the page did not start with no server');
     const icon = await page.$eval('.fw-icon', async (image) => {
       await image.decode().catch(() => {});
@@ -323,11 +318,11 @@ const cases = {
     await expectStarted(page, 'A');
     await expectCaches(page, a);
     put(all(b));
-    await reload(page);
+    await page.reload();
     await expectStarted(page, 'B');
     await expectCaches(page, b);
     await goOffline(server);
-    await reload(page);
+    await page.reload();
     await expectStarted(page, 'B');
   },
 
@@ -368,7 +363,7 @@ const cases = {
         await expectCaches(page, ...(mix.kept ? [a] : []));
         if (mix.kept) {
           await goOffline(server);
-          await reload(page);
+          await page.reload();
           await expectStarted(page, 'A');
         }
         console.log(`ok   ${name}: ${mix.then === 'refused' ? 'said it cannot start' : `started build ${mix.then}`}`);
