@@ -3,7 +3,8 @@
 // main thread's busy time per frame against those sleeps alone and against
 // the same sleeps showing a canvas at every animation frame (what the browser
 // itself spends to show a moving picture), how often the canvas was drawn in a
-// run, and what the page weighs on the wire.
+// run, and what the page weighs on the wire, every file of its folder
+// (the service worker and the icons an installed app shows among them).
 // Prints the table and writes it into README.md between the bench-web markers.
 //
 //   node bench/web_bench.mjs [PAGE_FOLDER]       PAGE_FOLDER defaults to build/web
@@ -124,7 +125,7 @@ const table = `| Measure | Tumbrix | Measured against, in the same page | Ratio 
 | Whole run of 512 frames, wall time | ${run.toFixed(3)} s | 512 sleeps of 5 ms: ${bare.toFixed(3)} s; the same sleeps showing a canvas at every animation frame: ${(median(floorWalls) / 1000).toFixed(3)} s | ${ratio.toFixed(3)}× | ≤ 1.02× | ${verdict(ratio <= 1.02)} |
 | Main thread busy per frame | ${perFrame.toFixed(0)} µs | a bare 5 ms sleep: ${perSleep.toFixed(0)} µs; the same sleeps showing a canvas at every animation frame: ${perFloor.toFixed(0)} µs | ${(perFrame / perFloor).toFixed(2)}× the latter | ≤ 250 µs | ${verdict(perFrame <= 250)} |
 | Canvas drawn per run | ${presents} times | 512 frames put | | | |
-| The whole page, gzipped | ${kb(gzipped)} | ${kb(raw)} as built (${parts.join(', ')}) | | < 100 KB | ${verdict(gzipped < 100 * 1024)} |
+| The whole page, its service worker and icons included, gzipped | ${kb(gzipped)} | ${kb(raw)} as built (${parts.join(', ')}) | | < 100 KB | ${verdict(gzipped < 100 * 1024)} |
 
 Measured by \`make bench-web\` on ${date}: ${os.cpus().length} cores (${cpu}), Chromium ${chromium.replace(/^(Headless)?Chrome\//, '')}
 headless, load average ${loadBefore} before and ${loadAfter} after. Medians of ${reps} runs
