@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -12,14 +11,9 @@
 #include "framework/test_probe.h"
 #include "support/alloc_count/alloc_counter.h"
 #include "tests/framework/fake_platform.h"
+#include "tests/framework/print_rect.h"
 
 namespace framework {
-
-// gtest names a rectangle by its place and size in failure messages.
-inline void PrintTo(const Rect& r, std::ostream* out) {
-  *out << r.width << "x" << r.height << " at " << r.left << "," << r.top;
-}
-
 namespace {
 
 using fake::FakeWindow;
