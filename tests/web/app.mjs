@@ -21,7 +21,20 @@ import { pageTools } from './page.mjs';
 
 const usage = 'node app.mjs chromium|firefox CASE PAGE_FOLDER PICTURE_CHECK_JS';
 const [browserName, caseName, folder, pictureCheck] = scriptArguments(4, usage);
+if (!(browserName in browsers)) {
+  console.error(`usage: ${usage}`);
+  process.exit(2);
+}
 requireBrowser('FAIL', { browser: browserName, skip: true });
+
+// The checks a browser cannot make, and why.
+const cannot = {
+  installable: { firefox: 'Firefox installs no page as an app, and its protocol has no installability check' },
+};
+if (cannot[caseName]?.[browserName]) {
+  console.log(`SKIP: ${cannot[caseName][browserName]}`);
+  process.exit(skipStatus);
+}
 
 const { Timeout, FramesPerRun, Failure, expect, opened, open, puts, waitForPuts, waitForIdle, pageNow,
   button, expectPicture } = pageTools(pictureCheck, browserName);
@@ -234,22 +247,19 @@ function expectEnlargedIcon(bytes, size, what) {
 const cases = {
   // Chromium finds nothing that keeps the page, served from a path of its
   // own, from being installed, and reads the page's manifest to find that.
-  installable: {
-    skip: { firefox: 'Firefox installs no page as an app, and its protocol has no installability check' },
-    async run(browser, server) {
-      putUnderSubPath();
-      const page = await visit(browser, server.url + subPath);
-      expect((await outcome(page)).started, 'the page did not start');
-      const link = await manifestOf(page);
-      expect(link, 'the page links no manifest');
-      await workerSettled(page);
-      const session = await page.createCDPSession();
-      const { installabilityErrors } = await session.send('Page.getInstallabilityErrors');
-      expect(installabilityErrors.length === 0, `not installable: ${JSON.stringify(installabilityErrors)}`);
-      const read = await session.send('Page.getAppManifest');
-      expect(read.url === link.href && read.errors.length === 0 && JSON.parse(read.data).name === 'Tumbrix',
-        `Chromium read ${JSON.stringify(read).slice(0, 500)}`);
-    },
+  async installable(browser, server) {
+    putUnderSubPath();
+    const page = await visit(browser, server.url + subPath);
+    expect((await outcome(page)).started, 'the page did not start');
+    const link = await manifestOf(page);
+    expect(link, 'the page links no manifest');
+    await workerSettled(page);
+    const session = await page.createCDPSession();
+    const { installabilityErrors } = await session.send('Page.getInstallabilityErrors');
+    expect(installabilityErrors.length === 0, `not installable: ${JSON.stringify(installabilityErrors)}`);
+    const read = await session.send('Page.getAppManifest');
+    expect(read.url === link.href && read.errors.length === 0 && JSON.parse(read.data).name === 'Tumbrix',
+      `Chromium read ${JSON.stringify(read).slice(0, 500)}`);
   },
 
   // The manifest: the program's title, a window of its own in black, the
@@ -380,17 +390,12 @@ const cases = {
 
 // ---------------------------------------------------------------- running it
 
-const chosen = cases[caseName];
-if (!(browserName in browsers) || !chosen) {
+const run = cases[caseName];
+if (!run) {
   console.error(`usage: ${usage}\ncases: ${Object.keys(cases).join(' ')}`);
+  rmSync(work, { recursive: true, force: true });
   process.exit(2);
 }
-const skip = chosen.skip?.[browserName];
-if (skip) {
-  console.log(`SKIP: ${skip}`);
-  process.exit(skipStatus);
-}
-const run = chosen.run || chosen;
 const server = await servePlainly(site);
 const { browser, close } = await launch([], browserName);
 let failed = false;
