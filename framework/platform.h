@@ -76,21 +76,6 @@ class Window {
   // place of what the window said of it before. The region draws nothing and
   // takes no input: the surface shows through it.
   virtual void DescribeRegion(Rect region, std::string_view text) = 0;
-
-  // For the test probe (test_probe.h) only.
-  struct Traits {
-    bool resizable = false;
-    bool minimizeBox = false;
-    bool maximizeBox = false;
-  };
-  virtual Traits GetTraits() const = 0;
-  // The client area as it is shown, buttons included, 24-bit.
-  virtual TBitmap Snapshot() = 0;
-  // Queue input as the window system delivers it; safe from any thread.
-  virtual void PostClick(std::size_t button) = 0;
-  virtual void PostCloseBox() = 0;
-  virtual int CaptionTextWidth(std::size_t button) const = 0;
-  virtual bool ButtonFocused(std::size_t button) const = 0;
 };
 
 // The window system: one per process, reached through ThePlatform().

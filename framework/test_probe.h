@@ -4,8 +4,10 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include "framework/forms.h"
+#include "framework/window_probe.h"
 
 namespace framework {
 
@@ -22,14 +24,13 @@ class TestProbe {
   // The client area as it is shown (background, picture, text and buttons),
   // 24-bit, one pixel per logical pixel.
   static TBitmap ClientImage(TForm& form);
-  // True when the window has a minimize or maximize box or can be resized.
-  static bool Resizable(const TForm& form);
-  static bool HasMinimizeBox(const TForm& form);
-  static bool HasMaximizeBox(const TForm& form);
+  // What the window's frame lets the user do to its size; none where the
+  // platform gives a window no frame of its own (a page).
+  static std::optional<platform::WindowProbe::Traits> FrameTraits(TForm& form);
 
   // The width the caption needs in the button's font, in logical pixels.
-  static int CaptionTextWidth(const TButton& button);
-  static bool Focused(const TButton& button);
+  static int CaptionTextWidth(TButton& button);
+  static bool Focused(TButton& button);
 
   // Clears a previous Terminate, so a test can run the loop again.
   static void ResetTerminated(TApplication& application);

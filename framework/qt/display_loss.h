@@ -3,7 +3,7 @@
 // connection, says so in a warning of its own, and ends the process there
 // (Qt 6.4: exit(1) on X, _exit(1) on Wayland), from inside its event handling.
 // Nothing of ours may be torn down under that handling, so the framework
-// owns nothing that exit's handlers destroy (qt_forms.cpp keeps the
+// owns nothing that exit's handlers destroy (qt_platform.cpp keeps the
 // application object for the program's own scope to end). What is left to do
 // here is the line the user reads: the toolkit's warning, and whatever it
 // says after, is replaced by one line in the program's own voice.

@@ -24,39 +24,11 @@
 
 #include "framework/pixels.h"
 #include "framework/platform.h"
-
-// The page's side, in web_window.js.
-extern "C" {
-// Gives the page the program's title and icon.
-void fw_web_name_page(const char* title, const char* icon);
-int fw_web_create_window(const char* caption, int width, int height, const char* icon);
-void fw_web_add_button(int window, int index, const char* caption, int left, int top, int width,
-                       int height, const char* font);
-void fw_web_destroy_window(int window);
-void fw_web_show(int window, int visible);
-int fw_web_visible(int window);
-void fw_web_focus(int window, int button);
-int fw_web_focused(int window, int button);
-void fw_web_put(int window, const std::uint8_t* bits, int pitch, int left, int top, int width,
-                int height);
-int fw_web_caption_width(int window, int button);
-// Says what a region of the client area shows, `length` bytes of UTF-8.
-void fw_web_describe(int window, int left, int top, int width, int height, const char* text,
-                     int length);
-void fw_web_post(int window, int what);
-// The next queued event as (window << 16 | (what + 1)); 0 when none.
-int fw_web_next_event();
-// Suspends until an event is queued.
-void fw_web_wait_event();
-// A modal message in the page; suspends until it is dismissed.
-void fw_web_message(const char* title, const char* text);
-}
+#include "framework/web/web_page.h"
 
 namespace framework::platform {
 
 namespace {
-
-constexpr int CloseBoxEvent = -1;
 
 class WebWindow;
 // The windows the page shows, by the id the page gave them.
@@ -97,6 +69,7 @@ class WebWindow final : public Window {
   WebWindow& operator=(const WebWindow&) = delete;
 
   WindowEvents& Events() { return events_; }
+  int Id() const { return id_; }
 
   void Show() override {
     fw_web_show(id_, 1);
@@ -125,22 +98,6 @@ class WebWindow final : public Window {
   void DescribeRegion(Rect r, std::string_view text) override {
     fw_web_describe(id_, r.left, r.top, r.width, r.height, text.data(),
                     static_cast<int>(text.size()));
-  }
-
-  Traits GetTraits() const override { return {}; }
-
-  // The surface the page shows; the HTML buttons over it are not in it.
-  TBitmap Snapshot() override { return BitmapOf(LockSurface()); }
-
-  void PostClick(std::size_t button) override { fw_web_post(id_, static_cast<int>(button)); }
-  void PostCloseBox() override { fw_web_post(id_, CloseBoxEvent); }
-
-  int CaptionTextWidth(std::size_t button) const override {
-    return fw_web_caption_width(id_, static_cast<int>(button));
-  }
-
-  bool ButtonFocused(std::size_t button) const override {
-    return fw_web_focused(id_, static_cast<int>(button)) != 0;
   }
 
  private:
@@ -209,6 +166,8 @@ class WebPlatform final : public Platform {
 };
 
 }  // namespace
+
+int WebWindowId(const Window& window) { return static_cast<const WebWindow&>(window).Id(); }
 
 Platform& ThePlatform() {
   static WebPlatform platform;

@@ -26,6 +26,7 @@
 
 #include "framework/platform.h"
 #include "framework/win32/win32_dpi.h"
+#include "framework/win32/win32_window.h"
 
 namespace framework::platform {
 
@@ -57,18 +58,6 @@ HFONT CreateFontFor(const TFont& font, int dpi = LogicalDpi) {
   return CreateFontW(-MulDiv(font.PixelHeight(), dpi, LogicalDpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
                      FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                      NONANTIALIASED_QUALITY, DEFAULT_PITCH | FF_DONTCARE, Widen(font.Name).c_str());
-}
-
-// A 24-bit DIB header with rows top-down, the order TBitmap keeps them in.
-BITMAPINFO TopDownInfo(int width, int height) {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  info.bmiHeader.biCompression = BI_RGB;
-  return info;
 }
 
 LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -214,70 +203,8 @@ class Win32Window final : public Window {
     NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, region_, OBJID_WINDOW, CHILDID_SELF);
   }
 
-  Traits GetTraits() const override {
-    const LONG style = GetWindowLongW(hwnd_, GWL_STYLE);
-    return {(style & WS_THICKFRAME) != 0, (style & WS_MINIMIZEBOX) != 0,
-            (style & WS_MAXIMIZEBOX) != 0};
-  }
-
-  TBitmap Snapshot() override {
-    // What is on the screen must be up to date, buttons included.
-    RedrawWindow(hwnd_, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-
-    TBitmap image;
-    image.SetPixelFormat(TPixelFormat::pf24bit);
-    image.SetWidth(width_);
-    image.SetHeight(height_);
-
-    // Not clipped to the form's own pixels: the buttons are part of the image.
-    HDC windowDC = GetDCEx(hwnd_, nullptr, DCX_CACHE);
-    HDC memoryDC = CreateCompatibleDC(windowDC);
-    const int deviceWidth = ToDevice(width_);
-    const int deviceHeight = ToDevice(height_);
-    const BITMAPINFO info = TopDownInfo(deviceWidth, deviceHeight);
-    void* bits = nullptr;
-    HBITMAP copy = CreateDIBSection(windowDC, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    bool copied = false;
-    if (memoryDC != nullptr && copy != nullptr) {
-      HGDIOBJ previous = SelectObject(memoryDC, copy);
-      copied = BitBlt(memoryDC, 0, 0, deviceWidth, deviceHeight, windowDC, 0, 0, SRCCOPY) != FALSE;
-      GdiFlush();
-      // Each logical pixel is the device pixel at its centre.
-      const auto* rows = static_cast<const std::uint8_t*>(bits);
-      const std::size_t pitch = (3 * static_cast<std::size_t>(deviceWidth) + 3) & ~std::size_t{3};
-      for (int y = 0; copied && y < height_; ++y) {
-        const std::uint8_t* row = rows + static_cast<std::size_t>(CentreOnDevice(y)) * pitch;
-        std::uint8_t* out = image.ScanLine(y);
-        for (int x = 0; x < width_; ++x) std::copy_n(row + 3 * CentreOnDevice(x), 3, out + 3 * x);
-      }
-      SelectObject(memoryDC, previous);
-    }
-    if (copy != nullptr) DeleteObject(copy);
-    if (memoryDC != nullptr) DeleteDC(memoryDC);
-    ReleaseDC(hwnd_, windowDC);
-    if (!copied) ThrowLastError("Cannot read the window's picture");
-    return image;
-  }
-
-  void PostClick(std::size_t button) override { PostMessageW(buttons_[button], BM_CLICK, 0, 0); }
-
-  void PostCloseBox() override { PostMessageW(hwnd_, WM_SYSCOMMAND, SC_CLOSE, 0); }
-
-  int CaptionTextWidth(std::size_t button) const override {
-    HWND control = buttons_[button];
-    wchar_t caption[256] = {};
-    const int length = GetWindowTextW(control, caption, 256);
-    HDC dc = GetDC(control);
-    HGDIOBJ previous = SelectObject(dc, controlFont_);
-    SIZE size{};
-    GetTextExtentPoint32W(dc, caption, length, &size);
-    SelectObject(dc, previous);
-    ReleaseDC(control, dc);
-    // In logical pixels, rounded up.
-    return (size.cx * LogicalDpi + dpi_ - 1) / dpi_;
-  }
-
-  bool ButtonFocused(std::size_t button) const override { return GetFocus() == buttons_[button]; }
+  // For the test probe (win32_probe.cpp).
+  Win32WindowParts Parts() const { return {hwnd_, buttons_, controlFont_, dpi_, width_, height_}; }
 
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
@@ -595,6 +522,22 @@ class Win32Platform final : public Platform {
 };
 
 }  // namespace
+
+// Rows top-down: the order TBitmap keeps them in.
+BITMAPINFO TopDownInfo(int width, int height) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  info.bmiHeader.biCompression = BI_RGB;
+  return info;
+}
+
+Win32WindowParts PartsOf(const Window& window) {
+  return static_cast<const Win32Window&>(window).Parts();
+}
 
 Platform& ThePlatform() {
   static Win32Platform platform;

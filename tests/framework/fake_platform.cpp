@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "framework/pixels.h"
+#include "framework/window_probe.h"
 
 namespace framework {
 
@@ -115,5 +116,30 @@ void FakePlatform::ShowMessage(platform::Window*, std::string_view title, std::s
 }  // namespace fake
 
 platform::Platform& platform::ThePlatform() { return fake::TheFake(); }
+
+namespace {
+
+// A window held in memory has no frame to speak of.
+class FakeProbe final : public platform::WindowProbe {
+ public:
+  explicit FakeProbe(fake::FakeWindow& window) : window_(window) {}
+  std::optional<Traits> GetTraits() const override { return std::nullopt; }
+  TBitmap Snapshot() override { return window_.Snapshot(); }
+  void PostClick(std::size_t button) override { window_.PostClick(button); }
+  void PostCloseBox() override { window_.PostCloseBox(); }
+  int CaptionTextWidth(std::size_t button) const override {
+    return window_.CaptionTextWidth(button);
+  }
+  bool ButtonFocused(std::size_t button) const override { return window_.ButtonFocused(button); }
+
+ private:
+  fake::FakeWindow& window_;
+};
+
+}  // namespace
+
+std::unique_ptr<platform::WindowProbe> platform::ProbeOf(Window& window) {
+  return std::make_unique<FakeProbe>(static_cast<fake::FakeWindow&>(window));
+}
 
 }  // namespace framework

@@ -44,14 +44,13 @@ class FakeWindow final : public platform::Window {
   SystemFace SetTextFont(const TFont& font) override;
   Rect DrawText(int x, int y, std::string_view text, TColor color) override;
   void DescribeRegion(Rect region, std::string_view text) override;
-  Traits GetTraits() const override { return {}; }
-  TBitmap Snapshot() override;
-  void PostClick(std::size_t button) override { queue_.push_back(static_cast<int>(button)); }
-  void PostCloseBox() override { queue_.push_back(kCloseBox); }
-  int CaptionTextWidth(std::size_t button) const override;
-  bool ButtonFocused(std::size_t button) const override {
-    return focused_ == static_cast<int>(button);
-  }
+
+  // What its probe (platform::ProbeOf) asks of it.
+  TBitmap Snapshot();
+  void PostClick(std::size_t button) { queue_.push_back(static_cast<int>(button)); }
+  void PostCloseBox() { queue_.push_back(kCloseBox); }
+  int CaptionTextWidth(std::size_t button) const;
+  bool ButtonFocused(std::size_t button) const { return focused_ == static_cast<int>(button); }
 
  private:
   static constexpr int kCloseBox = -1;

@@ -39,13 +39,10 @@ TEST_F(MainWindowTest, LayoutAsDesigned) {
   EXPECT_EQ(Form1->ClientHeight(), design::ClientHeight);
   EXPECT_EQ(Form1->Left(), design::FormLeft);
   EXPECT_EQ(Form1->Top(), design::FormTop);
-  EXPECT_FALSE(TestProbe::Resizable(*Form1));
-  EXPECT_FALSE(TestProbe::HasMinimizeBox(*Form1));
-  EXPECT_FALSE(TestProbe::HasMaximizeBox(*Form1));
   EXPECT_NE(Form1->Caption().find("Tumbrix"), std::string::npos);
   EXPECT_EQ(Form1->Buttons().size(), std::size(design::Buttons));
   for (const design::ButtonPlace& place : design::Buttons) {
-    const framework::TButton* b = Form1->FindButton(place.name);
+    framework::TButton* b = Form1->FindButton(place.name);
     ASSERT_NE(b, nullptr) << place.name;
     EXPECT_EQ(b->Caption(), place.caption) << place.name;
     EXPECT_EQ(b->Left(), design::ButtonLeft) << place.name;
@@ -61,6 +58,15 @@ TEST_F(MainWindowTest, LayoutAsDesigned) {
     EXPECT_EQ((Form1->*f.field)->Caption(), f.caption);
   }
   EXPECT_TRUE(TestProbe::Focused(*Form1->Button1)) << "Start, first in tab order, has the focus";
+}
+
+// A fixed-size window: its frame offers no resizing, minimize or maximize.
+TEST_F(MainWindowTest, TheFrameKeepsTheWindowAtItsSize) {
+  const auto traits = TestProbe::FrameTraits(*Form1);
+  if (!traits) GTEST_SKIP() << "this platform gives the window no frame of its own";
+  EXPECT_FALSE(traits->resizable);
+  EXPECT_FALSE(traits->minimizeBox);
+  EXPECT_FALSE(traits->maximizeBox);
 }
 
 TEST_F(MainWindowTest, StartsBlackWithNoPicture) {

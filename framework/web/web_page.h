@@ -1,0 +1,43 @@
+// The page's side of the web backend, in web_window.js, as the C++ side
+// calls it.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/platform.h"
+
+extern "C" {
+// Gives the page the program's title and icon.
+void fw_web_name_page(const char* title, const char* icon);
+int fw_web_create_window(const char* caption, int width, int height, const char* icon);
+void fw_web_add_button(int window, int index, const char* caption, int left, int top, int width,
+                       int height, const char* font);
+void fw_web_destroy_window(int window);
+void fw_web_show(int window, int visible);
+int fw_web_visible(int window);
+void fw_web_focus(int window, int button);
+int fw_web_focused(int window, int button);
+void fw_web_put(int window, const std::uint8_t* bits, int pitch, int left, int top, int width,
+                int height);
+int fw_web_caption_width(int window, int button);
+// Says what a region of the client area shows, `length` bytes of UTF-8.
+void fw_web_describe(int window, int left, int top, int width, int height, const char* text,
+                     int length);
+void fw_web_post(int window, int what);
+// The next queued event as (window << 16 | (what + 1)); 0 when none.
+int fw_web_next_event();
+// Suspends until an event is queued.
+void fw_web_wait_event();
+// A modal message in the page; suspends until it is dismissed.
+void fw_web_message(const char* title, const char* text);
+}
+
+namespace framework::platform {
+
+// The id the page gave a window of this backend.
+int WebWindowId(const Window& window);
+
+// The event a posted close box is, beside the buttons' indices.
+constexpr int CloseBoxEvent = -1;
+
+}  // namespace framework::platform

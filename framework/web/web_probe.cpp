@@ -1,0 +1,40 @@
+// What tests ask of a window in the page (window_probe.h).
+#include "framework/pixels.h"
+#include "framework/web/web_page.h"
+#include "framework/window_probe.h"
+
+namespace framework::platform {
+
+namespace {
+
+class WebProbe final : public WindowProbe {
+ public:
+  explicit WebProbe(Window& window) : window_(window), id_(WebWindowId(window)) {}
+
+  // The page is the window: the browser gives it no frame of its own.
+  std::optional<Traits> GetTraits() const override { return std::nullopt; }
+
+  // The surface the page shows; the HTML buttons over it are not in it.
+  TBitmap Snapshot() override { return BitmapOf(window_.LockSurface()); }
+
+  void PostClick(std::size_t button) override { fw_web_post(id_, static_cast<int>(button)); }
+  void PostCloseBox() override { fw_web_post(id_, CloseBoxEvent); }
+
+  int CaptionTextWidth(std::size_t button) const override {
+    return fw_web_caption_width(id_, static_cast<int>(button));
+  }
+
+  bool ButtonFocused(std::size_t button) const override {
+    return fw_web_focused(id_, static_cast<int>(button)) != 0;
+  }
+
+ private:
+  Window& window_;
+  int id_;
+};
+
+}  // namespace
+
+std::unique_ptr<WindowProbe> ProbeOf(Window& window) { return std::make_unique<WebProbe>(window); }
+
+}  // namespace framework::platform

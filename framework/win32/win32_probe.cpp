@@ -1,0 +1,99 @@
+// What tests ask of a Win32 window (window_probe.h), read through the system.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "framework/win32/win32_dpi.h"
+#include "framework/win32/win32_window.h"
+#include "framework/window_probe.h"
+
+namespace framework::platform {
+
+namespace {
+
+class Win32Probe final : public WindowProbe {
+ public:
+  explicit Win32Probe(const Window& window) : p_(PartsOf(window)) {}
+
+  std::optional<Traits> GetTraits() const override {
+    const LONG style = GetWindowLongW(p_.window, GWL_STYLE);
+    return Traits{(style & WS_THICKFRAME) != 0, (style & WS_MINIMIZEBOX) != 0,
+                  (style & WS_MAXIMIZEBOX) != 0};
+  }
+
+  TBitmap Snapshot() override {
+    // What is on the screen must be up to date, buttons included.
+    RedrawWindow(p_.window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+
+    TBitmap image;
+    image.SetPixelFormat(TPixelFormat::pf24bit);
+    image.SetWidth(p_.width);
+    image.SetHeight(p_.height);
+
+    // Not clipped to the form's own pixels: the buttons are part of the image.
+    HDC windowDC = GetDCEx(p_.window, nullptr, DCX_CACHE);
+    HDC memoryDC = CreateCompatibleDC(windowDC);
+    const int deviceWidth = MulDiv(p_.width, p_.dpi, LogicalDpi);
+    const int deviceHeight = MulDiv(p_.height, p_.dpi, LogicalDpi);
+    const BITMAPINFO info = TopDownInfo(deviceWidth, deviceHeight);
+    void* bits = nullptr;
+    HBITMAP copy = CreateDIBSection(windowDC, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    bool copied = false;
+    if (memoryDC != nullptr && copy != nullptr) {
+      HGDIOBJ previous = SelectObject(memoryDC, copy);
+      copied = BitBlt(memoryDC, 0, 0, deviceWidth, deviceHeight, windowDC, 0, 0, SRCCOPY) != FALSE;
+      GdiFlush();
+      // Each logical pixel is the device pixel at its centre.
+      const auto* rows = static_cast<const std::uint8_t*>(bits);
+      const std::size_t pitch = (3 * static_cast<std::size_t>(deviceWidth) + 3) & ~std::size_t{3};
+      for (int y = 0; copied && y < p_.height; ++y) {
+        const std::uint8_t* row = rows + static_cast<std::size_t>(CentreOnDevice(y)) * pitch;
+        std::uint8_t* out = image.ScanLine(y);
+        for (int x = 0; x < p_.width; ++x) std::copy_n(row + 3 * CentreOnDevice(x), 3, out + 3 * x);
+      }
+      SelectObject(memoryDC, previous);
+    }
+    if (copy != nullptr) DeleteObject(copy);
+    if (memoryDC != nullptr) DeleteDC(memoryDC);
+    ReleaseDC(p_.window, windowDC);
+    if (!copied) {
+      throw Exception("Cannot read the window's picture (Windows error " +
+                      std::to_string(GetLastError()) + ")");
+    }
+    return image;
+  }
+
+  void PostClick(std::size_t button) override { PostMessageW(p_.buttons[button], BM_CLICK, 0, 0); }
+
+  void PostCloseBox() override { PostMessageW(p_.window, WM_SYSCOMMAND, SC_CLOSE, 0); }
+
+  int CaptionTextWidth(std::size_t button) const override {
+    HWND control = p_.buttons[button];
+    wchar_t caption[256] = {};
+    const int length = GetWindowTextW(control, caption, 256);
+    HDC dc = GetDC(control);
+    HGDIOBJ previous = SelectObject(dc, p_.buttonFont);
+    SIZE size{};
+    GetTextExtentPoint32W(dc, caption, length, &size);
+    SelectObject(dc, previous);
+    ReleaseDC(control, dc);
+    // In logical pixels, rounded up.
+    return (size.cx * LogicalDpi + p_.dpi - 1) / p_.dpi;
+  }
+
+  bool ButtonFocused(std::size_t button) const override { return GetFocus() == p_.buttons[button]; }
+
+ private:
+  // The device pixel at the centre of a logical one.
+  int CentreOnDevice(int logical) const { return (2 * logical + 1) * p_.dpi / (2 * LogicalDpi); }
+
+  Win32WindowParts p_;
+};
+
+}  // namespace
+
+std::unique_ptr<WindowProbe> ProbeOf(Window& window) {
+  return std::make_unique<Win32Probe>(window);
+}
+
+}  // namespace framework::platform
