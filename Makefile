@@ -5,8 +5,8 @@
 # In CI, warnings are errors.
 export TUMBRIX_WERROR ?= $(if $(CI),ON,OFF)
 
-.PHONY: deps-build deps-check deps-test deps-windows deps-bench deps-pictures deps-tidy deps-web
-deps-build deps-check deps-test deps-windows deps-bench deps-pictures deps-tidy deps-web:
+.PHONY: deps-build deps-check deps-test deps-windows deps-bench deps-pictures deps-tidy deps-web deps-soak
+deps-build deps-check deps-test deps-windows deps-bench deps-pictures deps-tidy deps-web deps-soak:
 	@scripts/install-deps.sh $(@:deps-%=%)
 
 # The program alone: the tests and their tools are for `make test`.
@@ -90,6 +90,13 @@ tested-$(2): tested-$(1)
 endef
 $(foreach i,$(wordlist 2,$(words $(PRESETS)),1 2 3 4 5),$(eval $(call after,$(word $(shell expr $(i) - 1),$(PRESETS)),$(word $(i),$(PRESETS)))))
 endif
+
+# One preset's tests RUNS times (10) beside a load like a fresh make test's,
+# from cold caches with COLD=1; lists every test that failed even once, with
+# its output (scripts/soak.sh). make soak PRESET=sanitize RUNS=10 COLD=1, say.
+.PHONY: soak
+soak: deps-test deps-soak
+	scripts/soak.sh --runs $(or $(RUNS),10) $(if $(filter 1,$(COLD)),--cold) $(or $(PRESET),default)
 
 # The Windows builds, build/win32/tumbrix.exe (32-bit) and build/win64/tumbrix.exe
 # (64-bit), each packed as a zip and an installer; their tests run under Wine.

@@ -15,6 +15,7 @@
 #   tidy      clang-tidy
 #   web       build the web page and run its tests in headless Chromium and
 #             Firefox
+#   soak      what `make soak` adds to a test run: the load it puts beside it
 set -euo pipefail
 
 # qt6-wayland: on a Wayland desktop the program runs natively, not through XWayland.
@@ -47,9 +48,11 @@ tidy=(clang-tidy)
 # python3: its static server is the plain host the page-as-an-app tests serve from.
 web=(emscripten chromium firefox-esr nodejs fonts-dejavu-extra python3)
 command -v npm >/dev/null || web+=(npm)
+# CPU, memory and disk pressure beside a soak's test runs.
+soak=(stress-ng)
 
 if [[ $# -eq 0 ]]; then
-  echo "usage: $0 build|check|test|windows|bench|pictures|tidy|web..." >&2
+  echo "usage: $0 build|check|test|windows|bench|pictures|tidy|web|soak..." >&2
   exit 2
 fi
 
@@ -83,6 +86,7 @@ for job in "$@"; do
       want+=(cmake ninja-build "${web[@]}")
       node_tests=1
       ;;
+    soak) want+=("${soak[@]}") ;;
     *)
       echo "$0: no job '$job'" >&2
       exit 2
