@@ -19,7 +19,8 @@
 # CPU, memory (SOAK_VM_BYTES, default 2G) and disk workers. The load average
 # is sampled through each run and reported with it. Everything is kept in
 # build/soak/PRESET (SOAK_DIR): each run's CTest log and JUnit file, and each
-# failure's output in failures/.
+# failure's output in failures/. To end a soak early, touch OUT/stop: the run
+# under way finishes, and the report covers the runs done.
 set -euo pipefail
 
 runs=10 cold= load=1
@@ -106,7 +107,12 @@ sample_load() {
 }
 
 echo "soak: $preset, $runs runs at --parallel $jobs${load:+, beside a compile and stress-ng}${cold:+, cold}"
+done_runs=0
 for ((run = 1; run <= runs; run++)); do
+  if [[ -e $out/stop ]]; then
+    echo "soak: stopped after $done_runs of $runs runs ($out/stop)" | tee -a "$out/runs"
+    break
+  fi
   environment=()
   if [[ -n $cold ]]; then
     # A home, caches and runtime folder no run had before, and a Wine prefix
@@ -135,11 +141,12 @@ for ((run = 1; run <= runs; run++)); do
     END { printf "%.1f %.1f %.1f\n", lo, s / NR, hi }' "$out/load-$run")
   printf 'run %d: %s, %d s, load %s to %s (mean %s)%s\n' "$run" "$summary" $(($(date +%s) - start)) \
     "$low" "$high" "$mean" "${dropped:-}" | tee -a "$out/runs"
+  done_runs=$run
 done
 stop_load
 
 # Every test that failed in any run, with its output from that run.
-python3 - "$out" "$runs" <<'PY'
+python3 - "$out" "$done_runs" <<'PY'
 import pathlib, re, sys
 import xml.etree.ElementTree as ET
 
