@@ -25,6 +25,8 @@ bool TestProbe::Focused(TButton& button) {
   return platform::ProbeOf(*button.form_.window_)->ButtonFocused(button.index_);
 }
 
+platform::Window& TestProbe::WindowOf(TForm& form) { return *form.window_; }
+
 void TestProbe::ResetTerminated(TApplication& application) { application.terminated_ = false; }
 
 void TestProbe::OnSleep(std::function<void(unsigned)> observer) {

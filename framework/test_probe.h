@@ -32,6 +32,9 @@ class TestProbe {
   static int CaptionTextWidth(TButton& button);
   static bool Focused(TButton& button);
 
+  // The backend's window behind a form, for a backend's own probe.
+  static platform::Window& WindowOf(TForm& form);
+
   // Clears a previous Terminate, so a test can run the loop again.
   static void ResetTerminated(TApplication& application);
 

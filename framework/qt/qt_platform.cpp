@@ -84,6 +84,8 @@ class QtPlatform final : public Platform {
     // event thread just after handing it a prepared read leaves that read open,
     // and its second event thread then waits on it for ever. The application
     // ends with the process there; the toolkit still holds it, so nothing leaks.
+    // Seen with 6.4.2; no Qt is known to tear down cleanly there, so this holds
+    // for every QT_VERSION until one is found that does.
     if (!app_) return;
     StopWatchingDisplay();
     if (QGuiApplication::platformName() == "wayland") (void)app_.release();

@@ -1,4 +1,6 @@
-// What tests ask of a Qt window (window_probe.h), from its widgets.
+// What tests ask of a Qt window (window_probe.h, qt_probe.h), from its widgets.
+#include "framework/qt/qt_probe.h"
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFontMetrics>
@@ -6,6 +8,8 @@
 
 #include "framework/pixels.h"
 #include "framework/qt/qt_window.h"
+#include "framework/qt/wayland_presenter.h"
+#include "framework/test_probe.h"
 #include "framework/window_probe.h"
 
 namespace framework::platform {
@@ -52,6 +56,12 @@ class QtProbe final : public WindowProbe {
 };
 
 }  // namespace
+
+const WaylandSubsurface* PictureSurfaceOf(TForm& form) {
+  const auto& window = static_cast<QtWindow&>(TestProbe::WindowOf(form));
+  const auto* way = dynamic_cast<const WaylandPresenter*>(window.Better());
+  return way != nullptr ? way->Picture() : nullptr;
+}
 
 std::unique_ptr<WindowProbe> ProbeOf(Window& window) {
   return std::make_unique<QtProbe>(static_cast<QtWindow&>(window));

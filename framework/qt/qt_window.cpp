@@ -54,6 +54,10 @@ QtWindow::QtWindow(const WindowDesign& design)
       store_({window_, *client_, surface_}) {
   const TFormLayout& layout = design.layout;
   const QIcon icon = LoadIcon(design.icon);
+  // Qt's own Wayland decorations offer maximize to a fixed-size window too,
+  // and weston ends a window that keeps its size when maximized (qt_title_bar.h).
+  // Seen with 6.4.2; no Qt is known to let a window refuse it, so the window
+  // draws its own bar for every QT_VERSION until one does.
   if (OnWayland()) {
     window_.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     // Owned by the window, which it sizes round the client area.

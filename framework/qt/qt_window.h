@@ -73,6 +73,7 @@ class QtWindow final : public Window {
   FormWindow& Widget() { return window_; }
   ClientArea& Client() { return *client_; }
   const std::vector<QPushButton*>& Buttons() const { return buttons_; }
+  const Presenter* Better() const { return better_.get(); }
 
  private:
   void Put(Rect rect, bool picture);

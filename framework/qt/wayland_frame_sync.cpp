@@ -6,6 +6,8 @@
 // the update request arrive, tells that no callback is left to race with.
 #include "framework/qt/wayland_frame_sync.h"
 
+#if QT_VERSION < QT_VERSION_CHECK(6, 4, 3)
+
 #include <qpa/qplatformnativeinterface.h>
 #include <qpa/qplatformwindow.h>
 #include <wayland-client.h>
@@ -80,3 +82,5 @@ void SettleFrameCallback(QWidget& widget, std::chrono::milliseconds limit) {
 }
 
 }  // namespace framework
+
+#endif  // Qt before 6.4.3

@@ -2,11 +2,13 @@
 // callback twice, and abort in wl_proxy_unref or crash, when the window's
 // surface goes (the window hidden or destroyed) just as the compositor's
 // answer to that callback is being handled on the toolkit's own event thread.
-// Later Qt versions guard it; ours cannot, so the window's surface is let go
-// only once no frame callback is outstanding.
+// Qt 6.4.3 and 6.5.0 guard it (qtwayland's "Fix frame sync related to
+// unprotected multithread access"); before those, the window's surface is let
+// go only once no frame callback is outstanding. From 6.4.3 on this is gone.
 #pragma once
 
 #include <QWidget>
+#include <QtGlobal>
 #include <chrono>
 
 namespace framework {
@@ -19,7 +21,11 @@ namespace framework {
 // bookkeeping for this window runs meanwhile: nothing is painted or committed,
 // so none is asked for again before the caller hides or destroys the window.
 // Does nothing off Wayland or for a window that is not shown.
+#if QT_VERSION < QT_VERSION_CHECK(6, 4, 3)
 void SettleFrameCallback(QWidget& window,
                          std::chrono::milliseconds limit = std::chrono::milliseconds(1000));
+#else
+inline void SettleFrameCallback(QWidget&, std::chrono::milliseconds = {}) {}
+#endif
 
 }  // namespace framework

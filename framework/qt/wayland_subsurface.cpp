@@ -11,11 +11,12 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPlatformSurfaceEvent>
-#include <QVariant>
 #include <QWidget>
 #include <QWindow>
 #include <cmath>
 #include <cstring>
+
+#include "framework/qt/wayland_queue.h"
 
 namespace framework {
 
@@ -23,76 +24,6 @@ namespace {
 
 using Fault = WaylandSubsurface::Options::Fault;
 using Clock = std::chrono::steady_clock;
-
-// Where the window keeps its live subsurface, for tests.
-constexpr char kProperty[] = "fw_wayland_subsurface";
-
-struct Globals {
-  Fault fault = Fault::kNone;
-  wl_shm* shm = nullptr;
-  wl_subcompositor* subcompositor = nullptr;
-};
-
-void Global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
-            std::uint32_t) {
-  auto& globals = *static_cast<Globals*>(data);
-  const char* subcompositor =
-      globals.fault == Fault::kNoSubcompositor ? "wl_subcompositor_absent" : "wl_subcompositor";
-  if (std::strcmp(interface, "wl_shm") == 0 && globals.shm == nullptr) {
-    globals.shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
-  } else if (std::strcmp(interface, subcompositor) == 0 && globals.subcompositor == nullptr) {
-    globals.subcompositor = static_cast<wl_subcompositor*>(
-        wl_registry_bind(registry, name, &wl_subcompositor_interface, 1));
-  }
-}
-
-void GlobalRemoved(void*, wl_registry*, std::uint32_t) {}
-
-constexpr wl_registry_listener kRegistryListener{Global, GlobalRemoved};
-
-void SyncDone(void* data, wl_callback*, std::uint32_t) { *static_cast<bool*>(data) = true; }
-
-constexpr wl_callback_listener kSyncListener{SyncDone};
-
-// Has the compositor carry out every request sent so far on `wrapper`'s
-// queue, dispatching that queue; false when the connection broke or the
-// compositor did not answer by the deadline. Other threads, the toolkit's
-// among them, may read the connection meanwhile: the reads are prepared and
-// cancelled as libwayland has every reader do.
-bool RoundTrip(wl_display* display, wl_event_queue* queue, wl_display* wrapper,
-               Clock::time_point deadline) {
-  bool done = false;
-  wl_callback* sync = wl_display_sync(wrapper);
-  wl_callback_add_listener(sync, &kSyncListener, &done);
-  bool ok = true;
-  while (ok && !done) {
-    if (wl_display_dispatch_queue_pending(display, queue) < 0) {
-      ok = false;
-      break;
-    }
-    if (done) break;
-    if (wl_display_prepare_read_queue(display, queue) != 0) continue;
-    wl_display_flush(display);
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) {
-      wl_display_cancel_read(display);
-      ok = false;
-      break;
-    }
-    pollfd fd{wl_display_get_fd(display), POLLIN, 0};
-    const int ready = poll(&fd, 1, static_cast<int>(left));
-    if (ready > 0 && (fd.revents & POLLIN) != 0) {
-      ok = wl_display_read_events(display) == 0;
-    } else {
-      wl_display_cancel_read(display);
-      ok = ready >= 0 || errno == EINTR;
-      if (ready > 0) ok = false;  // hung up
-    }
-  }
-  wl_callback_destroy(sync);
-  return ok && done && wl_display_get_error(display) == 0;
-}
 
 }  // namespace
 
@@ -102,7 +33,7 @@ struct WaylandSubsurface::Wayland {
   wl_display* displayOnQueue = nullptr;        // a wrapper: requests' events come to `queue`
   wl_compositor* compositorOnQueue = nullptr;  // a wrapper of the toolkit's
   wl_registry* registry = nullptr;
-  Globals globals;
+  WaylandGlobals globals;
   wl_surface* surface = nullptr;
   wl_subsurface* subsurface = nullptr;
   wl_shm_pool* pool = nullptr;
@@ -160,7 +91,7 @@ std::unique_ptr<WaylandSubsurface> WaylandSubsurface::Create(QWidget& window, co
   auto* compositor =
       static_cast<wl_compositor*>(native->nativeResourceForIntegration("compositor"));
   const QByteArray surfaceName =
-      options.fault == Fault::kNoSurfaceHandle ? "surface_absent" : "surface";
+      options.Injects(Fault::kNoSurfaceHandle) ? "surface_absent" : "surface";
   auto* parent = static_cast<wl_surface*>(native->nativeResourceForWindow(surfaceName, handle));
   if (display == nullptr || compositor == nullptr || parent == nullptr ||
       wl_display_get_error(display) != 0)
@@ -173,7 +104,7 @@ std::unique_ptr<WaylandSubsurface> WaylandSubsurface::Create(QWidget& window, co
   std::unique_ptr<WaylandSubsurface> s(new WaylandSubsurface(window, area, scale, options));
   Wayland& w = *s->w_;
   w.display = display;
-  w.globals.fault = options.fault;
+  w.globals.noSubcompositor = options.Injects(Fault::kNoSubcompositor);
   // Our own queue: our events are dispatched by us, never by the toolkit's
   // thread, and the toolkit's never by ours.
   w.queue = wl_display_create_queue(display);
@@ -184,7 +115,7 @@ std::unique_ptr<WaylandSubsurface> WaylandSubsurface::Create(QWidget& window, co
   wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(w.displayOnQueue), w.queue);
   wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(w.compositorOnQueue), w.queue);
   w.registry = wl_display_get_registry(w.displayOnQueue);
-  wl_registry_add_listener(w.registry, &kRegistryListener, &w.globals);
+  ListenForGlobals(w.registry, w.globals);
   const auto deadline = Clock::now() + options.waitLimit;
   if (!RoundTrip(display, w.queue, w.displayOnQueue, deadline)) return nullptr;
   if (w.globals.shm == nullptr || w.globals.subcompositor == nullptr) return nullptr;
@@ -226,17 +157,11 @@ std::unique_ptr<WaylandSubsurface> WaylandSubsurface::Create(QWidget& window, co
   if (s->wake_ < 0) return nullptr;
   s->listener_ = std::thread(&WaylandSubsurface::Listen, s.get());
   handle->installEventFilter(s.get());
-  window.setProperty(kProperty, QVariant::fromValue(static_cast<QObject*>(s.get())));
   return s;
-}
-
-WaylandSubsurface* WaylandSubsurface::Of(const QWidget& window) {
-  return static_cast<WaylandSubsurface*>(window.property(kProperty).value<QObject*>());
 }
 
 WaylandSubsurface::~WaylandSubsurface() {
   if (QWindow* handle = window_.windowHandle()) handle->removeEventFilter(this);
-  if (Of(window_) == this) window_.setProperty(kProperty, QVariant());
   Release();
 }
 

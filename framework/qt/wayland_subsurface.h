@@ -35,12 +35,23 @@ class WaylandSubsurface : public QObject {
     // giving up on the subsurface: a compositor that stops answering must
     // not stop the program.
     std::chrono::milliseconds waitLimit{1000};
-    // For tests: one way for setting up to go wrong, done for real.
+    // Ways for setting up to go wrong, done for real, that a test build can
+    // ask for (TUMBRIX_TEST_SEAMS); no other build has the switch.
     enum class Fault {
       kNone,
       kNoSurfaceHandle,  // the toolkit is asked for a window resource it does not have
       kNoSubcompositor,  // the subsurfaces' global is looked for under a name none has
-    } fault = Fault::kNone;
+    };
+#ifdef TUMBRIX_TEST_SEAMS
+    Fault fault = Fault::kNone;
+#endif
+    bool Injects([[maybe_unused]] Fault f) const {
+#ifdef TUMBRIX_TEST_SEAMS
+      return fault == f;
+#else
+      return false;
+#endif
+    }
   };
 
   // Null when the window cannot take one: not Wayland, not exposed, a scale
@@ -55,8 +66,6 @@ class WaylandSubsurface : public QObject {
   static std::unique_ptr<WaylandSubsurface> Create(QWidget& window, const QRect& area) {
     return Create(window, area, Options());
   }
-  // The live subsurface made for `window`, if any: for tests.
-  static WaylandSubsurface* Of(const QWidget& window);
 
   ~WaylandSubsurface() override;
   WaylandSubsurface(const WaylandSubsurface&) = delete;

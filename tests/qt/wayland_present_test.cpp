@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "framework/qt/qt_probe.h"
 #include "framework/qt/wayland_subsurface.h"
 #include "gui/main_window_fixture.h"
 #include "qt/main_window_on_screen.h"
@@ -188,16 +189,10 @@ class SubsurfaceTest : public ::testing::Test {
 
   void ShowAndWait() {
     window.show();
-    for (int i = 0; i < 2000 && !Exposed(); ++i) Pump();
-    ASSERT_TRUE(Exposed());
+    ASSERT_TRUE(PumpUntil([&] { return Exposed(); }));
   }
 
   bool Exposed() const { return window.windowHandle() && window.windowHandle()->isExposed(); }
-
-  static void Pump() {
-    QCoreApplication::processEvents();
-    std::this_thread::sleep_for(5ms);
-  }
 
   // Puts a picture of its own into `s`: each pixel's colour from its place and `seed`.
   static bool PutPattern(WaylandSubsurface& s, std::uint32_t seed) {
@@ -216,8 +211,7 @@ class SubsurfaceTest : public ::testing::Test {
   }
 
   bool WaitShown(const WaylandSubsurface& s) {
-    for (int i = 0; i < 2000 && !s.Shown(); ++i) Pump();
-    return s.Shown();
+    return PumpUntil([&] { return s.Shown(); });
   }
 
   QWidget window;
@@ -318,13 +312,13 @@ class MainWindowOnWayland : public MainWindowOnScreen {
   }
 
   bool PictureShown() {
-    const WaylandSubsurface* s = WaylandSubsurface::Of(Form());
+    const WaylandSubsurface* s = framework::platform::PictureSurfaceOf(*Form1);
     return s != nullptr && s->Shown();
   }
 
   // The picture's own surface shows `expected`, at the picture's place.
   ::testing::AssertionResult ScreenShowsPicture(const TBitmap& expected) {
-    const WaylandSubsurface* s = WaylandSubsurface::Of(Form());
+    const WaylandSubsurface* s = framework::platform::PictureSurfaceOf(*Form1);
     if (s == nullptr) return ::testing::AssertionFailure() << "the picture has no surface";
     if (s->Area() != PictureArea())
       return ::testing::AssertionFailure() << "the picture's surface is not at the picture";
@@ -422,7 +416,7 @@ TEST_F(MainWindowOnWayland, ACompositorStoppedPastTheWaitLimitLeavesThePictureTo
   AtDraw(100, [&] {
     // Stopped with the latest frame drawn: the next is committed at once, and
     // the one after needs the buffer the compositor then still holds.
-    const WaylandSubsurface* s = WaylandSubsurface::Of(Form());
+    const WaylandSubsurface* s = framework::platform::PictureSurfaceOf(*Form1);
     while (s != nullptr && !s->Shown()) std::this_thread::yield();
     stop.StopFor(1500ms);
   });
@@ -430,7 +424,8 @@ TEST_F(MainWindowOnWayland, ACompositorStoppedPastTheWaitLimitLeavesThePictureTo
   ASSERT_TRUE(PumpUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
   for (int i = 0; i < FramesPerRun; ++i)
     ASSERT_EQ(drawnHashes[i], Reference().Hash(i)) << "frame " << i;
-  EXPECT_EQ(WaylandSubsurface::Of(Form()), nullptr) << "the picture kept its surface";
+  EXPECT_EQ(framework::platform::PictureSurfaceOf(*Form1), nullptr)
+      << "the picture kept its surface";
   EXPECT_TRUE(SubsurfacePlaces().empty());
   // The store's last flush reaches the screen at the compositor's next frame:
   // each screenshot is one.
