@@ -2,7 +2,10 @@
 // only when tests run (listing them needs no display).
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "framework/forms.h"
+#include "gui/pump.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -21,6 +24,17 @@ class ApplicationEnvironment : public ::testing::Environment {
 };
 
 }  // namespace
+
+bool tumbrix::testing::PumpUntil(const std::function<bool()>& done, std::chrono::seconds bound) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    framework::Application->ProcessMessages();
+    // Events that are not yet there come from another thread or process.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);

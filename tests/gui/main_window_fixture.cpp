@@ -81,16 +81,6 @@ void MainWindowTest::AtDraw(int n, std::function<void()> action) {
   drawActions.emplace_back(n, std::move(action));
 }
 
-bool MainWindowTest::PumpUntil(const std::function<bool()>& done, std::chrono::seconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    framework::Application->ProcessMessages();
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
-}
-
 bool MainWindowTest::WaitForPauseAfter(int n) const {
   // A paused run polls for Step after its latest frame; a run that only
   // drew that frame so far has not polled since.

@@ -13,6 +13,7 @@
 
 #include "app/TumbrixUnit.h"
 #include "framework/test_probe.h"
+#include "gui/pump.h"
 #include "support/core_fixture.h"
 #include "support/picture.h"
 #include "support/reference.h"
@@ -47,9 +48,6 @@ class MainWindowTest : public ::testing::Test {
   // Runs `action` at the start of the draw that presents frame n (0-based
   // count of draws), on the UI thread.
   void AtDraw(int n, std::function<void()> action);
-  // Processes events until `done` holds or the generous timeout runs out.
-  bool PumpUntil(const std::function<bool()>& done,
-                 std::chrono::seconds timeout = std::chrono::seconds(30));
   // From another thread: waits until the run is paused after its n-th draw
   // (it polls for the next Step after drawing it). False if it drew past
   // that without pausing, or never got there within the generous timeout.

@@ -23,11 +23,13 @@
 #include <thread>
 
 #include "framework/forms.h"
+#include "gui/pump.h"
 
 namespace framework {
 namespace {
 
 using namespace std::chrono_literals;
+using tumbrix::testing::PumpUntil;
 
 bool Exposed(const char* title) {
   for (QWindow* window : QGuiApplication::topLevelWindows())
@@ -50,13 +52,7 @@ TEST(WindowChurn, AWindowGoingAsItsFrameIsAnsweredEndsCleanly) {
     layout.ClientHeight = 37;
     auto form = std::make_unique<TForm>(Application, layout);
     form->Show();
-    // However busy the machine, a compositor maps a window well within this.
-    const auto limit = std::chrono::steady_clock::now() + 30s;
-    while (!Exposed("Churn") && std::chrono::steady_clock::now() < limit) {
-      Application->ProcessMessages();
-      std::this_thread::sleep_for(1ms);
-    }
-    ASSERT_TRUE(Exposed("Churn")) << "window " << i;
+    ASSERT_TRUE(PumpUntil([] { return Exposed("Churn"); })) << "window " << i;
     form->Canvas()->TextOut(2, 2, "x");
     for (int k = 0, pumps = static_cast<int>(rng() % 20); k < pumps; ++k) {
       Application->ProcessMessages();

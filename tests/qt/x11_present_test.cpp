@@ -54,14 +54,6 @@ std::vector<std::uint32_t> ReadBack(xcb_window_t window, QRect r) {
   return pixels;
 }
 
-void Pump(std::chrono::milliseconds duration) {
-  const auto end = std::chrono::steady_clock::now() + duration;
-  while (std::chrono::steady_clock::now() < end) {
-    QCoreApplication::processEvents();
-    std::this_thread::sleep_for(5ms);
-  }
-}
-
 void Fill(X11SharedSurface& surface, QRect r, std::uint32_t xrgb) {
   for (int y = r.top(); y <= r.bottom(); ++y) {
     auto* row = reinterpret_cast<std::uint32_t*>(surface.Bits() + y * surface.BytesPerLine());
@@ -105,8 +97,8 @@ class UncheckedErrors : public QAbstractNativeEventFilter {
     xcb_connection_t* c = Connection();
     marker_ = xcb_free_gc(c, XCB_NONE).sequence;
     xcb_flush(c);
-    for (int i = 0; i < 2000 && !markerSeen_; ++i) Pump(5ms);
-    EXPECT_TRUE(markerSeen_) << "the toolkit never handed over an X error";
+    EXPECT_TRUE(PumpUntil([&] { return markerSeen_; }))
+        << "the toolkit never handed over an X error";
     return others_;
   }
 
@@ -136,8 +128,7 @@ class SharedSurfaceTest : public ::testing::Test {
     window.setAttribute(Qt::WA_NoSystemBackground);
     window.resize(64, 48);
     window.show();
-    for (int i = 0; i < 400 && !Exposed(); ++i) Pump(5ms);
-    ASSERT_TRUE(Exposed());
+    ASSERT_TRUE(PumpUntil([&] { return Exposed(); }));
     surface = X11SharedSurface::Create(window);
     ASSERT_NE(surface, nullptr) << "a local X server shares memory with its clients";
   }
