@@ -1,5 +1,7 @@
 #include "framework/win32/win32_dpi.h"
 
+#include "framework/dpi_scale.h"
+
 namespace framework::platform {
 
 namespace {
@@ -44,7 +46,7 @@ int DesktopDpi() {
   HDC screen = GetDC(nullptr);
   const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
   if (screen != nullptr) ReleaseDC(nullptr, screen);
-  return dpi > 0 ? dpi : LogicalDpi;
+  return dpi > 0 ? dpi : DpiScale::LogicalDpi;
 }
 
 int MonitorDpi(HMONITOR monitor) {

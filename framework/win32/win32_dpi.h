@@ -11,9 +11,6 @@
 
 namespace framework::platform {
 
-// The density the layout is drawn at: 96 pixels per inch, one pixel a pixel.
-constexpr int LogicalDpi = 96;
-
 // The density of the monitor that shows `point`, or of the desktop.
 int DpiAtPoint(POINT point);
 // The density a window is drawn at.

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "framework/win32/win32_dpi.h"
+#include "framework/win32/win32_surface.h"
 #include "framework/win32/win32_window.h"
 #include "framework/window_probe.h"
 
@@ -33,8 +33,8 @@ class Win32Probe final : public WindowProbe {
     // Not clipped to the form's own pixels: the buttons are part of the image.
     HDC windowDC = GetDCEx(p_.window, nullptr, DCX_CACHE);
     HDC memoryDC = CreateCompatibleDC(windowDC);
-    const int deviceWidth = MulDiv(p_.width, p_.dpi, LogicalDpi);
-    const int deviceHeight = MulDiv(p_.height, p_.dpi, LogicalDpi);
+    const int deviceWidth = p_.scale.ToDevice(p_.width);
+    const int deviceHeight = p_.scale.ToDevice(p_.height);
     const BITMAPINFO info = TopDownInfo(deviceWidth, deviceHeight);
     void* bits = nullptr;
     HBITMAP copy = CreateDIBSection(windowDC, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
@@ -47,19 +47,18 @@ class Win32Probe final : public WindowProbe {
       const auto* rows = static_cast<const std::uint8_t*>(bits);
       const std::size_t pitch = (3 * static_cast<std::size_t>(deviceWidth) + 3) & ~std::size_t{3};
       for (int y = 0; copied && y < p_.height; ++y) {
-        const std::uint8_t* row = rows + static_cast<std::size_t>(CentreOnDevice(y)) * pitch;
+        const std::uint8_t* row =
+            rows + static_cast<std::size_t>(p_.scale.CentreOnDevice(y)) * pitch;
         std::uint8_t* out = image.ScanLine(y);
-        for (int x = 0; x < p_.width; ++x) std::copy_n(row + 3 * CentreOnDevice(x), 3, out + 3 * x);
+        for (int x = 0; x < p_.width; ++x)
+          std::copy_n(row + 3 * p_.scale.CentreOnDevice(x), 3, out + 3 * x);
       }
       SelectObject(memoryDC, previous);
     }
     if (copy != nullptr) DeleteObject(copy);
     if (memoryDC != nullptr) DeleteDC(memoryDC);
     ReleaseDC(p_.window, windowDC);
-    if (!copied) {
-      throw Exception("Cannot read the window's picture (Windows error " +
-                      std::to_string(GetLastError()) + ")");
-    }
+    if (!copied) ThrowLastError("Cannot read the window's picture");
     return image;
   }
 
@@ -77,16 +76,12 @@ class Win32Probe final : public WindowProbe {
     GetTextExtentPoint32W(dc, caption, length, &size);
     SelectObject(dc, previous);
     ReleaseDC(control, dc);
-    // In logical pixels, rounded up.
-    return (size.cx * LogicalDpi + p_.dpi - 1) / p_.dpi;
+    return p_.scale.ToLogicalRoundedUp(size.cx);
   }
 
   bool ButtonFocused(std::size_t button) const override { return GetFocus() == p_.buttons[button]; }
 
  private:
-  // The device pixel at the centre of a logical one.
-  int CentreOnDevice(int logical) const { return (2 * logical + 1) * p_.dpi / (2 * LogicalDpi); }
-
   Win32WindowParts p_;
 };
 

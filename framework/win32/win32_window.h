@@ -1,31 +1,33 @@
-// What a window of the Win32 backend is made of, for its test probe
-// (win32_probe.cpp), which reads the window through the system alone.
+// What the Win32 backend's files know of its windows (win32_forms.cpp): the
+// platform (win32_platform.cpp) makes them and finds them among the others on
+// the desktop, and the test probe (win32_probe.cpp) reads them through the
+// system alone.
 #pragma once
 
-#include <windows.h>
-// windows.h renames these after its wide functions; the framework's have names of their own.
-#undef CreateWindow
-#undef DrawText
-#undef TextOut
-
+#include <memory>
 #include <vector>
 
 #include "framework/platform.h"
+#include "framework/win32/win32_calls.h"
 
 namespace framework::platform {
+
+// The window class every window is made of; registered once, before the first.
+void RegisterFormClass();
+// Whether a top-level window is one of the backend's.
+bool IsForm(HWND hwnd);
+
+std::unique_ptr<Window> CreateWin32Window(const WindowDesign& design);
 
 struct Win32WindowParts {
   HWND window;
   const std::vector<HWND>& buttons;  // by layout index
   HFONT buttonFont;                  // at the window's density
-  int dpi;                           // device pixels per 96 logical ones
+  DpiScale scale;                    // the window's density
   int width;                         // of the client area, in logical pixels
   int height;
 };
 
 Win32WindowParts PartsOf(const Window& window);
-
-// A 24-bit device-independent bitmap's description, rows top to bottom.
-BITMAPINFO TopDownInfo(int width, int height);
 
 }  // namespace framework::platform
