@@ -43,7 +43,6 @@ class TBitmap {
   int Height() const { return height_; }
   // Bytes from one scanline to the next (DIB rows are padded to 4 bytes).
   std::size_t Pitch() const { return pitch_; }
-  int BytesPerPixel() const { return 3; }
 
   void SetPixelFormat(TPixelFormat format);
   void SetWidth(int width);

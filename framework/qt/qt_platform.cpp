@@ -62,7 +62,7 @@ class QtPlatform final : public Platform {
     char** toolkitArgv = argc > 0 ? argv : argv_;
     if (std::string missing = ToolkitDisplayMissing(toolkitArgc, toolkitArgv); !missing.empty())
       return missing;
-    // Whole-number scale factors keep every lamp the same size on screen.
+    // Whole-number scale factors keep every pixel of a surface the same size on screen.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::Round);
     previousHandler = qInstallMessageHandler(QuietWhileConnecting);

@@ -59,10 +59,10 @@ class X11SharedSurface : public QObject {
   X11SharedSurface(const X11SharedSurface&) = delete;
   X11SharedSurface& operator=(const X11SharedSurface&) = delete;
 
-  // The pixels, 32-bit xRGB rows of BytesPerLine() bytes, Size() of them.
+  // The pixels, 32-bit xRGB rows of BytesPerLine() bytes, one for each row
+  // of the widget the surface was made for.
   std::uint8_t* Bits() const { return bits_; }
   int BytesPerLine() const { return bytesPerLine_; }
-  QSize Size() const { return size_; }
 
   // Sends a rectangle of the surface to the window. What goes round the
   // toolkit's backing store is painted into it when the window is exposed.

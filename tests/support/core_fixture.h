@@ -14,9 +14,6 @@ inline std::string T(int i) { return "TumbrixPtn[" + std::to_string(i) + "]"; }
 
 // With the names of what its picture's rows show.
 struct OwnedCore : tumbrix::OwnedCore {
-  bool RowIs(int row, const std::uint8_t* pattern) const {
-    return std::memcmp(FrameBitmap->ScanLine(row), pattern, RowBytes) == 0;
-  }
   // Which bank row a bitmap row shows, as "Ptn[k]" or "TumbrixPtn[i]".
   // TumbrixPtn[0] and [7] equal Ptn[1] and [9], and are named so.
   std::string NameOfRow(int row) const { return NameOf(FrameBitmap->ScanLine(row)); }

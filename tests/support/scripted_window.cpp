@@ -79,10 +79,7 @@ void ScriptedWindow::RunStateChanged(RunState state, int shown) {
 void ScriptedWindow::PressNow(Button button) {
   switch (button) {
     case Button::Start:
-      ++runDepth;
-      if (runDepth > deepestRun) deepestRun = runDepth;
       Run(core.state, *this);
-      --runDepth;
       break;
     case Button::Step:
       ToggleStep(core.state);

@@ -81,8 +81,6 @@ class ScriptedWindow : public Window {
   std::vector<std::pair<RunState, int>> states;
   int presents = 0;
   int processCallsSincePresent = 0;
-  int runDepth = 0;
-  int deepestRun = 0;
   bool closed = false;
 };
 
