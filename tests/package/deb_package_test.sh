@@ -85,38 +85,37 @@ done
 png_size=$(od -An -tx1 -j16 -N8 "$root/usr/share/icons/hicolor/32x32/apps/tumbrix.png" | tr -d ' \n')
 [[ $png_size == 0000002000000020 ]] || fail "the 32x32 icon is not 32x32 (IHDR size $png_size)"
 
-# Start the installed program. It runs its message loop until closed, so it has
-# started once Qt's platform plugin is loaded and it sits idle; exiting before
-# that, for any reason, is a failure.
-QT_QPA_PLATFORM=offscreen "$root/usr/games/tumbrix" >"$scratch/run.log" 2>&1 &
+# Start the installed program on an X screen of its own: it has started once
+# its window is on the screen, and it then runs its message loop until closed;
+# exiting before that, for any reason, is a failure.
+# shellcheck source=../../scripts/xvfb.sh
+source "$(dirname "$0")/../../scripts/xvfb.sh"
+start_xvfb deb_package_test "$scratch" -screen 0 1024x768x24 || fail "no X screen to start the program on"
+DISPLAY=$xvfb_display "$root/usr/games/tumbrix" >"$scratch/run.log" 2>&1 &
 pid=$!
-trap 'kill -KILL "$pid" 2>/dev/null || true' EXIT
+trap 'kill -KILL "$pid" "$xvfb_pid" 2>/dev/null || true' EXIT
 
-cpu_time() { awk '{ print $14 + $15 }' "/proc/$pid/stat" 2>/dev/null || echo gone; }
-idle_polls=0
-last_cpu=
-for ((poll = 0; poll < 600 && idle_polls < 10; ++poll)); do  # up to about two minutes
+window=
+for ((poll = 0; poll < 1200; ++poll)); do  # up to about two minutes
+  window=$(DISPLAY=$xvfb_display xdotool search --onlyvisible --name '^Tumbrix - ' 2>/dev/null |
+    head -n 1) || true
+  [[ -n $window ]] && break
   if ! kill -0 "$pid" 2>/dev/null; then
     status=0
     wait "$pid" || status=$?
     cat "$scratch/run.log" >&2
     fail "the installed program exited with status $status while starting"
   fi
-  cpu=$(cpu_time)
-  if grep -q libqoffscreen "/proc/$pid/maps" 2>/dev/null && [[ $cpu == "$last_cpu" ]]; then
-    ((++idle_polls))
-  else
-    idle_polls=0
-  fi
-  last_cpu=$cpu
-  sleep 0.2
+  sleep 0.1
 done
-if ((idle_polls < 10)); then
+if [[ -z $window ]]; then
   cat "$scratch/run.log" >&2
-  fail "the installed program never settled into its message loop"
+  fail "the installed program never showed its window"
 fi
 kill -0 "$pid" 2>/dev/null || fail "the installed program exited while idle"
 kill -TERM "$pid"
 wait "$pid" || true
+kill "$xvfb_pid" 2>/dev/null || true
+wait "$xvfb_pid" 2>/dev/null || true
 trap - EXIT
 echo "PASS: $(basename "$deb") installs, validates and starts"
