@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <iterator>
+#include <string>
 
 #include "app/layout.h"
 
@@ -25,19 +26,21 @@ const tumbrix::CoreState& TumbrixState() { return State; }
 
 namespace {
 
-// Each designed button's field on the form and its click handler, by name.
+// Each designed button's field on the form and its click handler, in the
+// order of the design's own table (app/layout.h), which names them.
 struct ButtonWiring {
-  const char* name;
   TButton* TForm1::*field;
   void (TForm1::*handler)(TObject*);
 };
 
 constexpr ButtonWiring ButtonWirings[] = {
-    {"Button1", &TForm1::Button1, &TForm1::Button1Click},
-    {"Button3", &TForm1::Button3, &TForm1::Button3Click},
-    {"Button2", &TForm1::Button2, &TForm1::Button2Click},
-    {"Button4", &TForm1::Button4, &TForm1::Button4Click},
+    {&TForm1::Button1, &TForm1::Button1Click},
+    {&TForm1::Button3, &TForm1::Button3Click},
+    {&TForm1::Button2, &TForm1::Button2Click},
+    {&TForm1::Button4, &TForm1::Button4Click},
 };
+static_assert(std::size(ButtonWirings) == std::size(tumbrix::design::Buttons),
+              "a handler for every designed button");
 
 framework::TFormLayout MakeLayout() {
   framework::TFormLayout layout;
@@ -73,8 +76,14 @@ const framework::TFormLayout& TForm1::Layout() {
 }
 
 TForm1::TForm1(framework::TApplication* Owner) : TForm(Owner, Layout()) {
-  for (const ButtonWiring& wiring : ButtonWirings) {
-    TButton* button = FindButton(wiring.name);
+  for (std::size_t i = 0; i < std::size(ButtonWirings); ++i) {
+    const ButtonWiring& wiring = ButtonWirings[i];
+    const char* name = tumbrix::design::Buttons[i].name;
+    TButton* button = FindButton(name);
+    // Only a layout that lost a button could get here: said at start-up, not
+    // found later as a crash on the first click.
+    if (button == nullptr)
+      throw framework::Exception(std::string("The window has no button named ") + name + ".");
     this->*wiring.field = button;
     button->OnClick = [this, handler = wiring.handler](TObject* sender) {
       (this->*handler)(sender);
