@@ -15,6 +15,11 @@ if(CMAKE_CROSSCOMPILING)
     # Not our code: warnings in it are not ours to make errors of.
     set(CMAKE_COMPILE_WARNING_AS_ERROR OFF)
     add_subdirectory(${TUMBRIX_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+    # gtest-all.cc is the longest compilation of a cross build, and every test
+    # program links after it: made quickly, and with nothing to debug in it.
+    foreach(target gtest gtest_main)
+      target_compile_options(${target} PRIVATE -O1 -g0)
+    endforeach()
   endfunction()
   tumbrix_add_googletest()
 else()
