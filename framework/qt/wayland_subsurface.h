@@ -24,34 +24,27 @@
 #include <mutex>
 #include <thread>
 
+#include "framework/qt/fault_switch.h"
+
 class QWidget;
 
 namespace framework {
 
 class WaylandSubsurface : public QObject {
  public:
-  struct Options {
+  // Ways for setting up to go wrong (fault_switch.h).
+  enum class Fault {
+    kNone,
+    kNoSurfaceHandle,  // the toolkit is asked for a window resource it does not have
+    kNoSubcompositor,  // the subsurfaces' global is looked for under a name none has
+  };
+
+  struct Options : FaultSwitch<Fault> {
+    using Fault = WaylandSubsurface::Fault;
     // How long a put waits for the compositor to give back a buffer before
     // giving up on the subsurface: a compositor that stops answering must
     // not stop the program.
     std::chrono::milliseconds waitLimit{1000};
-    // Ways for setting up to go wrong, done for real, that a test build can
-    // ask for (TUMBRIX_TEST_SEAMS); no other build has the switch.
-    enum class Fault {
-      kNone,
-      kNoSurfaceHandle,  // the toolkit is asked for a window resource it does not have
-      kNoSubcompositor,  // the subsurfaces' global is looked for under a name none has
-    };
-#ifdef TUMBRIX_TEST_SEAMS
-    Fault fault = Fault::kNone;
-#endif
-    bool Injects([[maybe_unused]] Fault f) const {
-#ifdef TUMBRIX_TEST_SEAMS
-      return fault == f;
-#else
-      return false;
-#endif
-    }
   };
 
   // Null when the window cannot take one: not Wayland, not exposed, a scale
