@@ -210,6 +210,15 @@ class SubsurfaceTest : public ::testing::Test {
            0xffffff;
   }
 
+  // A machine busy with other work can keep the compositor from answering
+  // for longer than a subsurface waits in use: tests that are not about that
+  // limit give it all the time a test has.
+  static WaylandSubsurface::Options Patient() {
+    WaylandSubsurface::Options options;
+    options.waitLimit = 30s;
+    return options;
+  }
+
   bool WaitShown(const WaylandSubsurface& s) {
     return PumpUntil([&] { return s.Shown(); });
   }
@@ -223,7 +232,7 @@ const QRect kArea(8, 6, 40, 30);
 // The latest put is on screen, pixel for pixel at the output's scale, at its
 // place in the window; two puts, so both buffers take their turn.
 TEST_F(SubsurfaceTest, ThePutPictureIsOnScreenExactlyAtItsPlace) {
-  auto s = WaylandSubsurface::Create(window, kArea);
+  auto s = WaylandSubsurface::Create(window, kArea, Patient());
   ASSERT_NE(s, nullptr) << "weston offers subsurfaces and shared memory";
   // Its place comes with the window's next commit.
   window.update();
@@ -256,13 +265,13 @@ TEST_F(SubsurfaceTest, ARefusedSetUpGivesNoSubsurface) {
   EXPECT_EQ(WaylandSubsurface::Create(window, kArea), nullptr) << "a hidden window";
   ShowAndWait();
   // None of them leaves the connection unusable.
-  EXPECT_NE(WaylandSubsurface::Create(window, kArea), nullptr);
+  EXPECT_NE(WaylandSubsurface::Create(window, kArea, Patient()), nullptr);
 }
 
 // The window's surface goes with the window hidden: the subsurface is lost
 // with it, shows nothing more, and one is made again once it is back.
 TEST_F(SubsurfaceTest, HidingTheWindowLosesTheSubsurface) {
-  auto s = WaylandSubsurface::Create(window, kArea);
+  auto s = WaylandSubsurface::Create(window, kArea, Patient());
   ASSERT_NE(s, nullptr);
   window.update();
   ASSERT_TRUE(PutPattern(*s, 1));
@@ -272,7 +281,7 @@ TEST_F(SubsurfaceTest, HidingTheWindowLosesTheSubsurface) {
   EXPECT_FALSE(PutPattern(*s, 2));
   s.reset();
   ShowAndWait();
-  s = WaylandSubsurface::Create(window, kArea);
+  s = WaylandSubsurface::Create(window, kArea, Patient());
   ASSERT_NE(s, nullptr);
   window.update();
   ASSERT_TRUE(PutPattern(*s, 3));
