@@ -117,13 +117,7 @@ void TForm1::Button2Click(TObject*) {
 
 void TForm1::Button3Click(TObject*) { tumbrix::ToggleStep(State); }
 
-void TForm1::Button4Click(TObject*) {
-  // The sheet's own draw is not a frame drawn over it.
-  sheetOnTop_ = false;
-  tumbrix::ShowSheet(State, window_);
-  sheetOnTop_ = true;
-  DescribePicture();
-}
+void TForm1::Button4Click(TObject*) { tumbrix::ShowSheet(State, window_); }
 
 // Short, and the same for as long as the picture's state lasts: a screen
 // reader speaks each change.
@@ -152,6 +146,12 @@ void TForm1::CanvasWindow::Present() {
     // After a single step the run says at once whether it paused again.
     if (form_.run_ == tumbrix::RunState::Running) form_.DescribePicture();
   }
+}
+
+void TForm1::CanvasWindow::PresentSheet() {
+  form_.Canvas()->Draw(tumbrix::PictureOrigin.x, tumbrix::PictureOrigin.y, *FrameBitmap);
+  form_.sheetOnTop_ = true;
+  form_.DescribePicture();
 }
 
 void TForm1::CanvasWindow::RunStateChanged(tumbrix::RunState state, int shown) {

@@ -32,6 +32,7 @@ class TForm1 : public framework::TForm {
    public:
     explicit CanvasWindow(TForm1& form) : form_(form) {}
     void Present() override;
+    void PresentSheet() override;
     void ProcessPendingEvents() override;
     void Sleep(unsigned ms) override;
     void SetFontColor(framework::TColor color) override;

@@ -26,7 +26,7 @@ void ShowSheet(const CoreState& s, Window& window) {
   // Each band opens with a blank separator row; rows 126 and 127 keep what they held.
   for (int b = 0; b < SheetBands; ++b) CopyRow(bitmap, SheetBandRows * b, s.Ptn[0]);
 
-  window.Present();
+  window.PresentSheet();
 
   window.SetFontColor(framework::clWhite);
   window.SetFontName("Terminal");

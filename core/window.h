@@ -14,8 +14,11 @@ enum class RunState { Running, Paused, Ended };
 class Window {
  public:
   virtual ~Window() = default;
-  // Draws FrameBitmap at PictureOrigin.
+  // Draws FrameBitmap, a frame of a run, at PictureOrigin.
   virtual void Present() = 0;
+  // Draws FrameBitmap, which holds the pattern sheet, at PictureOrigin: the
+  // picture shows the sheet until the next Present.
+  virtual void PresentSheet() = 0;
   // Dispatches every queued window event; button handlers run in here.
   virtual void ProcessPendingEvents() = 0;
   virtual void Sleep(unsigned ms) = 0;

@@ -45,6 +45,8 @@ TEST(PatternSheet, PresentsThenSetsTheFontThenWritesLabelsInOrder) {
   ScriptedWindow w(c, {});
   ShowSheet(c.state, w);
   ASSERT_EQ(w.log.size(), 1u + 3u + 18u);
+  // Presented as the sheet, which the window shows until a run's next frame.
+  EXPECT_EQ(w.sheetsPresented, 1);
   EXPECT_EQ(w.log[0].kind, Event::Present);
   EXPECT_EQ(w.log[0].value, testing::PictureHash(*c.FrameBitmap));
   EXPECT_EQ(w.log[1].kind, Event::FontColor);

@@ -21,6 +21,7 @@ class SheetWindow : public Window {
       : picture_(picture), labelled_(labelled) {}
 
   void Present() override {}
+  void PresentSheet() override {}
   void ProcessPendingEvents() override {}
   void Sleep(unsigned) override {}
   void RunStateChanged(RunState, int) override {}

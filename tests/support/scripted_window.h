@@ -56,6 +56,11 @@ class ScriptedWindow : public Window {
   ScriptedWindow(OwnedCore& core, std::vector<Press> script);
 
   void Present() override;
+  // Logged as a present; counted as well.
+  void PresentSheet() override {
+    ++sheetsPresented;
+    Present();
+  }
   void ProcessPendingEvents() override;
   void Sleep(unsigned ms) override;
   void SetFontColor(framework::TColor color) override;
@@ -80,6 +85,7 @@ class ScriptedWindow : public Window {
   // What the run said of its state, apart from the log of what it did.
   std::vector<std::pair<RunState, int>> states;
   int presents = 0;
+  int sheetsPresented = 0;
   int processCallsSincePresent = 0;
   bool closed = false;
 };
