@@ -1,7 +1,6 @@
 // What tests ask of a Win32 window (window_probe.h), read through the system.
 #include <algorithm>
 #include <cstdint>
-#include <string>
 
 #include "framework/win32/win32_surface.h"
 #include "framework/win32/win32_window.h"
