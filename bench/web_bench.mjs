@@ -37,6 +37,24 @@ let chromium = '';
 try {
   chromium = await browser.version();
   const page = await browser.newPage();
+  // What the page users get tells no counts: the bench counts the program's
+  // canvas drawn, and notes when the picture's description says a run ended,
+  // which the program says as it goes idle after the run.
+  await page.evaluateOnNewDocument(() => {
+    window.benchPresents = 0;
+    const putImageData = CanvasRenderingContext2D.prototype.putImageData;
+    CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+      if (this.canvas.classList.contains('fw-surface')) ++window.benchPresents;
+      return putImageData.apply(this, args);
+    };
+    let said = '';
+    new MutationObserver(() => {
+      const text = document.querySelector('.fw-region')?.textContent || '';
+      if (text === said) return;
+      said = text;
+      if (text.startsWith('Ended on frame')) window.benchEnded = performance.now();
+    }).observe(document, { subtree: true, childList: true, characterData: true });
+  });
   await page.goto(server.url);
   await page.waitForSelector('.fw-window:not([hidden])');
   const session = await page.createCDPSession();
@@ -84,15 +102,14 @@ try {
     }));
     floorBusy.push((await busy()) - before);
 
-    // A whole run: from the click to the loop going idle again.
-    const [puts, presents] = await page.evaluate(() => [Module.fwPuts, Module.fwPresents || 0]);
+    // A whole run: from the click to the run's end.
+    const presents = await page.evaluate(() => window.benchPresents);
     before = await busy();
     await start.click();
-    await page.waitForFunction((n) => Module.fwPuts >= n + 512 && Module.fwIdleSince > window.benchClicked,
-      { polling: 50, timeout: 60000 }, puts);
+    await page.waitForFunction(() => window.benchEnded > window.benchClicked, { polling: 50, timeout: 60000 });
     runBusy.push((await busy()) - before);
-    runs.push(await page.evaluate(() => Module.fwIdleSince - window.benchClicked));
-    runPresents.push((await page.evaluate(() => Module.fwPresents)) - presents);
+    runs.push(await page.evaluate(() => window.benchEnded - window.benchClicked));
+    runPresents.push((await page.evaluate(() => window.benchPresents)) - presents);
   }
 } finally {
   await close();
@@ -130,7 +147,7 @@ const table = `| Measure | Tumbrix | Measured against, in the same page | Ratio 
 Measured by \`make bench-web\` on ${date}: ${os.cpus().length} cores (${cpu}), Chromium ${chromium.replace(/^(Headless)?Chrome\//, '')}
 headless, load average ${loadBefore} before and ${loadAfter} after. Medians of ${reps} runs
 alternating with ${reps} chains of bare sleeps in the same page. The run is timed from Start's click
-event to the program's loop waiting for events again; busy time is the renderer main thread's task
+event to the picture's description saying the run ended, as the program's loop goes idle; busy time is the renderer main thread's task
 time (the DevTools \`TaskDuration\` metric) over the run, per frame. Sizes are \`gzip -9\` of each file of \`build/web/\`.`;
 console.log(table);
 

@@ -19,11 +19,13 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "framework/pixels.h"
 #include "framework/platform.h"
+#include "framework/web/page_event.h"
 #include "framework/web/web_page.h"
 
 namespace framework::platform {
@@ -114,17 +116,15 @@ class WebWindow final : public Window {
 
 // Hands one queued event to its window; false when there was none.
 bool DeliverOne() {
-  const int event = fw_web_next_event();
-  if (event == 0) return false;
-  const int window = event >> 16;
-  const int what = (event & 0xffff) - 1;
-  auto it = windows.find(window);
+  const std::optional<page_event::PageEvent> event = page_event::Decode(fw_web_next_event());
+  if (!event) return false;
+  auto it = windows.find(event->window);
   // A window closed since the event was queued.
   if (it == windows.end()) return true;
-  if (what == CloseBoxEvent) {
+  if (event->IsCloseBox()) {
     it->second->Events().CloseBoxPressed();
   } else {
-    it->second->Events().ButtonClicked(static_cast<std::size_t>(what));
+    it->second->Events().ButtonClicked(event->Button());
   }
   return true;
 }

@@ -23,8 +23,9 @@ int fw_web_caption_width(int window, int button);
 // Says what a region of the client area shows, `length` bytes of UTF-8.
 void fw_web_describe(int window, int left, int top, int width, int height, const char* text,
                      int length);
+// Queues a click of a button (its index) or the close box (page_event::CloseBox).
 void fw_web_post(int window, int what);
-// The next queued event as (window << 16 | (what + 1)); 0 when none.
+// The next queued event, encoded as page_event.h says; page_event::None when none.
 int fw_web_next_event();
 // Suspends until an event is queued.
 void fw_web_wait_event();
@@ -36,8 +37,5 @@ namespace framework::platform {
 
 // The id the page gave a window of this backend.
 int WebWindowId(const Window& window);
-
-// The event a posted close box is, beside the buttons' indices.
-constexpr int CloseBoxEvent = -1;
 
 }  // namespace framework::platform

@@ -1,5 +1,6 @@
 // What tests ask of a window in the page (window_probe.h).
 #include "framework/pixels.h"
+#include "framework/web/page_event.h"
 #include "framework/web/web_page.h"
 #include "framework/window_probe.h"
 
@@ -18,7 +19,7 @@ class WebProbe final : public WindowProbe {
   TBitmap Snapshot() override { return BitmapOf(window_.LockSurface()); }
 
   void PostClick(std::size_t button) override { fw_web_post(id_, static_cast<int>(button)); }
-  void PostCloseBox() override { fw_web_post(id_, CloseBoxEvent); }
+  void PostCloseBox() override { fw_web_post(id_, page_event::CloseBox); }
 
   int CaptionTextWidth(std::size_t button) const override {
     return fw_web_caption_width(id_, static_cast<int>(button));

@@ -3,10 +3,12 @@
 // pace, and the modal message. Browser events never call into the program:
 // they are queued, and the program's loop takes them when it asks for events.
 // The framework's names, in the page and the program's imports, all begin
-// with fw.
+// with fw. What the page does with each put, each canvas drawn and each time
+// the loop goes idle is a method of FwWeb (put, present, idle), which a test
+// build of the page may watch.
 
 mergeInto(LibraryManager.library, {
-  $FwWeb__deps: ['$callUserCallback'],
+  $FwWeb__deps: ['$callUserCallback', '$FwEvent'],
   $FwWeb: {
     windows: {},
     nextId: 1,
@@ -14,7 +16,7 @@ mergeInto(LibraryManager.library, {
     // The suspended WaitEvents, woken by the next queued event.
     waiting: null,
     post: function(id, what) {
-      FwWeb.queue.push((id << 16) | (what + 1));
+      FwWeb.queue.push(FwEvent.encode(id, what));
       if (FwWeb.waiting) {
         var wake = FwWeb.waiting;
         FwWeb.waiting = null;
@@ -41,8 +43,6 @@ mergeInto(LibraryManager.library, {
       }
       w.context.putImageData(image, 0, 0, w.left, w.top, w.right - w.left, w.bottom - w.top);
       w.right = w.left;
-      // How many times a canvas was drawn.
-      Module['fwPresents'] = (Module['fwPresents'] || 0) + 1;
     },
     // The windows with something put and not yet shown, kept in an array
     // that is reused, so that showing them allocates nothing.
@@ -50,6 +50,39 @@ mergeInto(LibraryManager.library, {
     presentAll: function() {
       for (var i = 0; i < FwWeb.pending.length; ++i) FwWeb.present(FwWeb.pending[i]);
       FwWeb.pending.length = 0;
+    },
+    // A put reaches the canvas at the next animation frame, with whatever
+    // else is put before it: the program may draw faster than the display
+    // shows, and the canvas is drawn at most once a frame, with the latest
+    // picture.
+    put: function(w, bits, pitch, left, top, width, height) {
+      w.bits = bits;
+      w.pitch = pitch;
+      if (w.right <= w.left) {
+        FwWeb.pending.push(w);
+        w.left = left;
+        w.top = top;
+        w.right = left + width;
+        w.bottom = top + height;
+      } else {
+        w.left = Math.min(w.left, left);
+        w.top = Math.min(w.top, top);
+        w.right = Math.max(w.right, left + width);
+        w.bottom = Math.max(w.bottom, top + height);
+      }
+      if (document.hidden) {
+        // No frame comes until the page is seen again: its canvas is kept
+        // current, for whatever reads or shows it meanwhile.
+        FwWeb.presentAll();
+      } else if (!FwWeb.frameAsked) {
+        FwWeb.frameAsked = true;
+        requestAnimationFrame(FwWeb.onFrame);
+      }
+    },
+    // Idle, the program has put its last picture: it is in the canvas now,
+    // not a frame later, for whoever looks once the loop is idle.
+    idle: function() {
+      FwWeb.presentAll();
     },
     onFrame: function() {
       FwWeb.frameAsked = false;
@@ -146,7 +179,7 @@ mergeInto(LibraryManager.library, {
     close.setAttribute('aria-label', 'Close');
     // Only the client's buttons are in the tab chain, as on the desktop.
     close.tabIndex = -1;
-    close.addEventListener('click', function() { FwWeb.post(id, -1); });
+    close.addEventListener('click', function() { FwWeb.post(id, FwEvent.CloseBox); });
     title.appendChild(close);
     frame.appendChild(title);
 
@@ -261,37 +294,10 @@ mergeInto(LibraryManager.library, {
     return document.activeElement === FwWeb.windows[id].buttons[index] ? 1 : 0;
   },
 
-  // A put reaches the canvas at the next animation frame, with whatever else
-  // is put before it: the program may draw faster than the display shows,
-  // and the canvas is drawn at most once a frame, with the latest picture.
   fw_web_put__deps: ['$FwWeb'],
   fw_web_put: function(id, bits, pitch, left, top, width, height) {
     var w = FwWeb.windows[id];
-    if (!w || width <= 0 || height <= 0) return;
-    w.bits = bits;
-    w.pitch = pitch;
-    if (w.right <= w.left) {
-      FwWeb.pending.push(w);
-      w.left = left;
-      w.top = top;
-      w.right = left + width;
-      w.bottom = top + height;
-    } else {
-      w.left = Math.min(w.left, left);
-      w.top = Math.min(w.top, top);
-      w.right = Math.max(w.right, left + width);
-      w.bottom = Math.max(w.bottom, top + height);
-    }
-    // How many times the program put its picture: tests and benchmarks wait on it.
-    Module['fwPuts'] = (Module['fwPuts'] || 0) + 1;
-    if (document.hidden) {
-      // No frame comes until the page is seen again: its canvas is kept
-      // current, for whatever reads or shows it meanwhile.
-      FwWeb.presentAll();
-    } else if (!FwWeb.frameAsked) {
-      FwWeb.frameAsked = true;
-      requestAnimationFrame(FwWeb.onFrame);
-    }
+    if (w && width > 0 && height > 0) FwWeb.put(w, bits, pitch, left, top, width, height);
   },
 
   fw_web_caption_width__deps: ['$FwWeb'],
@@ -307,20 +313,14 @@ mergeInto(LibraryManager.library, {
 
   fw_web_next_event__deps: ['$FwWeb'],
   fw_web_next_event: function() {
-    return FwWeb.queue.length ? FwWeb.queue.shift() : 0;
+    return FwWeb.queue.length ? FwWeb.queue.shift() : FwEvent.None;
   },
 
   fw_web_wait_event__deps: ['$FwWeb'],
   // Called only with the queue empty. Asyncify calls it again, with the
   // event queued, when the program resumes: it must go the same way then.
   fw_web_wait_event: function() {
-    // When the loop last went idle: benchmarks time a run's end by it.
-    if (Asyncify.state === Asyncify.State.Normal) {
-      // Idle, the program has put its last picture: it is in the canvas now,
-      // not a frame later, for whoever looks once the loop is idle.
-      FwWeb.presentAll();
-      Module['fwIdleSince'] = performance.now();
-    }
+    if (Asyncify.state === Asyncify.State.Normal) FwWeb.idle();
     return Asyncify.handleSleep(function(wakeUp) { FwWeb.waiting = wakeUp; });
   },
 
