@@ -16,7 +16,15 @@ const expect = (ok, what) => {
 try {
   const page = await browser.newPage();
   const output = [];
-  page.on('console', (m) => output.push(m.text()));
+  const told = {};
+  page.on('console', (m) => {
+    output.push(m.text());
+    told[m.text()]?.();
+  });
+  // Until the page says `text` on its console.
+  const hear = (text) => new Promise((resolve) => {
+    told[text] = resolve;
+  });
   page.on('pageerror', (e) => failures.push(`error in the page: ${e.stack || e}`));
   await page.goto(`${server.url}${pageName}`);
   await page.waitForSelector('dialog.fw-message[open]', { timeout: 30000 });
@@ -30,9 +38,16 @@ try {
   expect(shown.title === 'Tumbrix', `title "${shown.title}"`);
   expect(shown.text === 'The pattern bank could not be built.', `text "${shown.text}"`);
   expect(shown.focused === 'OK', `focus on "${shown.focused}", not OK`);
-  // The program waits for the answer.
-  await new Promise((r) => setTimeout(r, 300));
-  expect(!output.includes('dismissed'), 'the program went on before OK');
+  // The program waits for the answer: the page draws two more frames with
+  // the message up, then says so, and what the program says on going on is
+  // not heard before that.
+  const framesDrawn = hear('two frames drawn');
+  await page.evaluate(() => {
+    requestAnimationFrame(() => requestAnimationFrame(() => console.log('two frames drawn')));
+  });
+  await framesDrawn;
+  expect(!output.slice(0, output.indexOf('two frames drawn')).includes('dismissed'), 'the program went on before OK');
+  expect(await page.$eval('dialog.fw-message', (d) => d.open), 'the message went before OK');
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => window.tumbrixExitStatus !== undefined, { timeout: 30000 });
   expect(output.includes('dismissed'), `the program did not go on after OK: ${output.join(' | ')}`);
