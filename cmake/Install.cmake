@@ -107,8 +107,11 @@ else()
   # Depends comes from the shared libraries the program links (dpkg-shlibdeps).
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   # The picture's Wayland surface is made through the toolkit's private API,
-  # which holds only for the very version built against.
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-base-abi (= ${Qt6_VERSION})")
+  # which holds only for the very version built against; a build without it
+  # needs only the public ABI, which the libraries' own versions carry.
+  if(TUMBRIX_QT_PRIVATE)
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-base-abi (= ${Qt6_VERSION})")
+  endif()
   # The toolkit's Wayland platform is a plugin, which no library links: without
   # it a Wayland desktop runs Tumbrix through XWayland.
   set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)

@@ -27,7 +27,8 @@ else()
 endif()
 
 # scripts/wine-run.sh's status when this machine cannot run the build's
-# programs at all (a kernel without 32-bit x86 support): CTest reports a skip.
+# programs at all (a kernel without 32-bit x86 support), and any other test's
+# that cannot run: CTest reports a skip.
 set(TUMBRIX_WINE_SKIP_CODE 77)
 
 # The label for what a test needs, so that `ctest -L LABEL` runs one platform:
@@ -87,6 +88,20 @@ function(tumbrix_add_gtests target)
   endif()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST ${discovery} ${arg_UNPARSED_ARGUMENTS}
                        PROPERTIES LABELS ${label} ${arg_PROPERTIES})
+endfunction()
+
+# A test this build cannot have, listed all the same and reported skipped
+# with the reason, so that its absence is seen rather than passed over.
+#
+#   tumbrix_add_skipped_test(NAME REASON [LABEL label])
+function(tumbrix_add_skipped_test name reason)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "LABEL" "")
+  add_test(NAME ${name} COMMAND sh -c "echo \"Skipped: $1\"; exit ${TUMBRIX_WINE_SKIP_CODE}" -
+                                "${reason}")
+  set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE ${TUMBRIX_WINE_SKIP_CODE})
+  if(arg_LABEL)
+    set_tests_properties(${name} PROPERTIES LABELS ${arg_LABEL})
+  endif()
 endfunction()
 
 # Registers a program that opens windows on every window system this build

@@ -1,9 +1,11 @@
 #include "framework/qt/display_loss.h"
 
 #include <errno.h>
+#include <xcb/xcb.h>
+#ifdef FRAMEWORK_QT_PRIVATE
 #include <qpa/qplatformnativeinterface.h>
 #include <wayland-client-core.h>
-#include <xcb/xcb.h>
+#endif
 
 #include <QGuiApplication>
 #include <atomic>
@@ -21,7 +23,9 @@ namespace {
 QtMessageHandler previous = nullptr;
 // The toolkit reads the connection on more than one thread.
 std::atomic<xcb_connection_t*> x11{nullptr};
+#ifdef FRAMEWORK_QT_PRIVATE
 std::atomic<wl_display*> wayland{nullptr};
+#endif
 std::once_flag said;
 
 // Which display went away, if one did. A connection closed for another
@@ -30,10 +34,12 @@ const char* LostDisplay() {
   if (xcb_connection_t* c = x11.load();
       c != nullptr && xcb_connection_has_error(c) == XCB_CONN_ERROR)
     return "the X server";
+#ifdef FRAMEWORK_QT_PRIVATE
   if (wl_display* d = wayland.load(); d != nullptr) {
     const int error = wl_display_get_error(d);
     if (error == EPIPE || error == ECONNRESET) return "the Wayland compositor";
   }
+#endif
   return nullptr;
 }
 
@@ -76,10 +82,13 @@ void SayWhenDisplayIsLost() {
     x11 = app->connection();
     XSetIOErrorHandler(XlibConnectionLost);
   }
+#ifdef FRAMEWORK_QT_PRIVATE
+  // Qt 6.4 hands out its Wayland connection only through its private interface.
   if (QGuiApplication::platformName().startsWith(QStringLiteral("wayland"))) {
     wayland = static_cast<wl_display*>(
         QGuiApplication::platformNativeInterface()->nativeResourceForIntegration("wl_display"));
   }
+#endif
   previous = qInstallMessageHandler(Filter);
 }
 
@@ -87,7 +96,9 @@ void StopWatchingDisplay() {
   qInstallMessageHandler(previous);
   if (x11.load() != nullptr) XSetIOErrorHandler(nullptr);
   x11 = nullptr;
+#ifdef FRAMEWORK_QT_PRIVATE
   wayland = nullptr;
+#endif
 }
 
 }  // namespace framework::platform

@@ -6,7 +6,10 @@
 // owns nothing that exit's handlers destroy (qt_platform.cpp keeps the
 // application object for the program's own scope to end). What is left to do
 // here is the line the user reads: the toolkit's warning, and whatever it
-// says after, is replaced by one line in the program's own voice.
+// says after, is replaced by one line in the program's own voice. The X
+// server's end is told from the toolkit's public X11 interface; the Wayland
+// compositor's needs the connection, which Qt 6.4 gives only through its
+// private interface: a build without it keeps the toolkit's own word there.
 #pragma once
 
 namespace framework::platform {

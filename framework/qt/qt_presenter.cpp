@@ -6,8 +6,10 @@
 #include <QWindow>
 #include <cstring>
 
-#include "framework/qt/wayland_presenter.h"
 #include "framework/qt/x11_presenter.h"
+#ifdef FRAMEWORK_QT_PRIVATE
+#include "framework/qt/wayland_presenter.h"
+#endif
 
 namespace framework::platform {
 
@@ -51,8 +53,15 @@ bool BackingStorePresenter::CopyToStore(const QRect& rect) {
 }
 
 std::unique_ptr<Presenter> BestPresenter(PresenterTarget target) {
-  if (QGuiApplication::platformName().startsWith(QStringLiteral("wayland")))
+  if (QGuiApplication::platformName().startsWith(QStringLiteral("wayland"))) {
+#ifdef FRAMEWORK_QT_PRIVATE
     return std::make_unique<WaylandPresenter>(target);
+#else
+    // The surface a picture's own would be placed on is the toolkit's private
+    // business in a build without its private interface: the store it is.
+    return nullptr;
+#endif
+  }
   return X11Presenter::Create(target);
 }
 

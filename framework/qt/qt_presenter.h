@@ -1,7 +1,8 @@
 // The ways a window's surface reaches the screen, a class each behind one
 // interface: memory shared with the X server (x11_presenter), a surface of
-// the picture's own on Wayland (wayland_presenter), and the toolkit's backing
-// store, which every window system has. A window takes the best way its
+// the picture's own on Wayland (wayland_presenter, in a build with the
+// toolkit's private interface), and the toolkit's backing store, which every
+// window system has. A window takes the best way its
 // window system offers once it is first on screen, and goes back to the
 // backing store when that way is lost; the backing store is never lost.
 #pragma once

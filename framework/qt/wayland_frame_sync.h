@@ -21,7 +21,9 @@ namespace framework {
 // bookkeeping for this window runs meanwhile: nothing is painted or committed,
 // so none is asked for again before the caller hides or destroys the window.
 // Does nothing off Wayland or for a window that is not shown.
-#if QT_VERSION < QT_VERSION_CHECK(6, 4, 3)
+// It needs the toolkit's private interface (the Wayland display, the window's
+// platform object): a build without it has no such wait.
+#if QT_VERSION < QT_VERSION_CHECK(6, 4, 3) && defined(FRAMEWORK_QT_PRIVATE)
 void SettleFrameCallback(QWidget& window,
                          std::chrono::milliseconds limit = std::chrono::milliseconds(1000));
 #else

@@ -2,12 +2,14 @@
 # The .deb as a user gets it: packed from this build, checked by Debian's own
 # package checker, unpacked into a scratch root, its files, desktop entry and
 # software-centre listing checked, and the installed program started.
-# Usage: deb_package_test.sh CPACK CPACK_CONFIG SCRATCH_DIR
+# Usage: deb_package_test.sh CPACK CPACK_CONFIG SCRATCH_DIR private|public
+# (whether the program was built with Qt's private interface).
 set -euo pipefail
 
 cpack=$1
 config=$2
 scratch=$3
+qt_interface=$4
 
 fail() {
   echo "FAIL: $*" >&2
@@ -31,9 +33,15 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [[ -n $(field Maintainer) ]] || fail "the package has no Maintainer"
 [[ $(field Depends) == *libqt6widgets6* ]] ||
   fail "Depends does not name Qt's widgets library: '$(field Depends)'"
-# The private API the Wayland picture is made with holds for one Qt only.
-[[ $(field Depends) =~ qt6-base-abi\ \(=\ [0-9.]+\) ]] ||
-  fail "Depends does not pin Qt's private ABI: '$(field Depends)'"
+# The private API the Wayland picture is made with holds for one Qt only; a
+# build without it must not tie users to that one.
+if [[ $qt_interface == private ]]; then
+  [[ $(field Depends) =~ qt6-base-abi\ \(=\ [0-9.]+\) ]] ||
+    fail "Depends does not pin Qt's private ABI: '$(field Depends)'"
+else
+  [[ $(field Depends) != *qt6-base-abi* ]] ||
+    fail "Depends pins Qt's private ABI in a build without it: '$(field Depends)'"
+fi
 [[ $(field Recommends) == *qt6-wayland* ]] ||
   fail "Recommends does not name Qt's Wayland platform: '$(field Recommends)'"
 

@@ -3,7 +3,8 @@
 # server, or its Wayland compositor, killed (SIGKILL) or stopped (SIGTERM).
 # Whatever the moment, the program must end by itself with status 1 and one
 # line on stderr saying the display went away: no signal, no core file, no
-# sanitizer report, no hang.
+# sanitizer report, no hang. TUMBRIX_LOST_DISPLAY_LINE, where set, is the
+# line's pattern: the toolkit's own, in a build that cannot tell.
 #
 #   tests/qt/lost_display.sh x11|wayland DRIVER [MOMENT...]
 #
@@ -89,8 +90,8 @@ run_case() {
   local lines
   lines=$(grep -c . "$work/err")
   ((lines == 1)) || bad+=("$lines lines on stderr, expected one")
-  grep -qE '^[^ ]+: the (X server|Wayland compositor) went away' "$work/err" ||
-    bad+=("no clear line saying the display went away")
+  grep -qE "${TUMBRIX_LOST_DISPLAY_LINE:-^[^ ]+: the (X server|Wayland compositor) went away}" \
+    "$work/err" || bad+=("no clear line saying the display went away")
   if ((${#bad[@]})); then
     local joined
     joined=$(printf '; %s' "${bad[@]}")
