@@ -8,9 +8,25 @@
 
 #include "framework/pixels.h"
 #include "framework/qt/qt_window.h"
-#include "framework/qt/wayland_presenter.h"
 #include "framework/test_probe.h"
 #include "framework/window_probe.h"
+
+#ifdef FRAMEWORK_QT_PRIVATE
+#include "framework/qt/wayland_presenter.h"
+
+namespace framework {
+
+struct WaylandSubsurfaceProbe {
+  static bool Drawn(const WaylandSubsurface& s) {
+    std::lock_guard lock(s.mutex_);
+    return !s.lost_ && s.pending_ < 0 && s.frame_ == nullptr;
+  }
+};
+
+bool Drawn(const WaylandSubsurface& s) { return WaylandSubsurfaceProbe::Drawn(s); }
+
+}  // namespace framework
+#endif
 
 namespace framework::platform {
 
@@ -57,11 +73,13 @@ class QtProbe final : public WindowProbe {
 
 }  // namespace
 
+#ifdef FRAMEWORK_QT_PRIVATE
 const WaylandSubsurface* PictureSurfaceOf(TForm& form) {
   const auto& window = static_cast<QtWindow&>(TestProbe::WindowOf(form));
   const auto* way = dynamic_cast<const WaylandPresenter*>(window.Better());
   return way != nullptr ? way->Picture() : nullptr;
 }
+#endif
 
 std::unique_ptr<WindowProbe> ProbeOf(Window& window) {
   return std::make_unique<QtProbe>(static_cast<QtWindow&>(window));

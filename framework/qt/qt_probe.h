@@ -3,7 +3,17 @@
 #pragma once
 
 #include "framework/forms.h"
+
+#ifdef FRAMEWORK_QT_PRIVATE
 #include "framework/qt/wayland_subsurface.h"
+
+namespace framework {
+
+// True when nothing put into `s` is waiting: the latest put committed, and
+// drawn by the compositor (or nothing put yet).
+bool Drawn(const WaylandSubsurface& s);
+
+}  // namespace framework
 
 namespace framework::platform {
 
@@ -11,3 +21,4 @@ namespace framework::platform {
 const WaylandSubsurface* PictureSurfaceOf(TForm& form);
 
 }  // namespace framework::platform
+#endif

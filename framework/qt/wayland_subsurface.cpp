@@ -38,7 +38,6 @@ struct WaylandSubsurface::Wayland {
   wl_subsurface* subsurface = nullptr;
   wl_shm_pool* pool = nullptr;
   wl_buffer* buffers[2] = {nullptr, nullptr};
-  wl_callback* frame = nullptr;  // asked for with the latest commit, until it comes
   int fd = -1;
   std::uint8_t* memory = nullptr;
   std::size_t bytes = 0;        // of the pool: two buffers
@@ -174,7 +173,8 @@ void WaylandSubsurface::Release() {
   if (wake_ >= 0) close(wake_);
   wake_ = -1;
   Wayland& w = *w_;
-  if (w.frame != nullptr) wl_callback_destroy(w.frame);
+  if (frame_ != nullptr) wl_callback_destroy(frame_);
+  frame_ = nullptr;
   if (w.subsurface != nullptr) wl_subsurface_destroy(w.subsurface);
   if (w.surface != nullptr) wl_surface_destroy(w.surface);
   for (wl_buffer*& buffer : w.buffers)
@@ -229,7 +229,7 @@ bool WaylandSubsurface::Put(const std::uint8_t* rows, std::ptrdiff_t bytesPerLin
     }
     to += static_cast<std::size_t>(scale_) * w.width;
   }
-  if (w.frame == nullptr) {
+  if (frame_ == nullptr) {
     Commit(target);
   } else {
     pending_ = target;
@@ -242,20 +242,19 @@ void WaylandSubsurface::Commit(int buffer) {
   wl_surface_attach(w.surface, w.buffers[buffer], 0, 0);
   wl_surface_damage(w.surface, 0, 0, area_.width(), area_.height());
   // Asked for before the commit that it answers, so it cannot come first.
-  w.frame = wl_surface_frame(w.surface);
-  wl_callback_add_listener(w.frame, &kFrameListener, this);
+  frame_ = wl_surface_frame(w.surface);
+  wl_callback_add_listener(frame_, &kFrameListener, this);
   wl_surface_commit(w.surface);
   busy_[buffer] = true;
   committed_ = buffer;
   pending_ = -1;
-  everCommitted_ = true;
   wl_display_flush(w.display);
 }
 
 void WaylandSubsurface::FrameDone() {
   std::lock_guard lock(mutex_);
-  wl_callback_destroy(w_->frame);
-  w_->frame = nullptr;
+  wl_callback_destroy(frame_);
+  frame_ = nullptr;
   if (pending_ >= 0) Commit(pending_);
 }
 
@@ -268,11 +267,6 @@ void WaylandSubsurface::Released(int buffer) {
 bool WaylandSubsurface::Lost() const {
   std::lock_guard lock(mutex_);
   return lost_;
-}
-
-bool WaylandSubsurface::Shown() const {
-  std::lock_guard lock(mutex_);
-  return everCommitted_ && !lost_ && pending_ < 0 && w_->frame == nullptr;
 }
 
 void WaylandSubsurface::Listen() {

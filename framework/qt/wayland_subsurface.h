@@ -27,6 +27,7 @@
 #include "framework/qt/fault_switch.h"
 
 class QWidget;
+struct wl_callback;
 
 namespace framework {
 
@@ -77,16 +78,14 @@ class WaylandSubsurface : public QObject {
   // remapped): this one went with it, and shows nothing any more.
   bool Lost() const;
 
-  // True when the latest put has been committed and the compositor has
-  // drawn it.
-  bool Shown() const;
-
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   struct Wayland;
   friend struct WaylandSubsurfaceEvents;
+  // What tests read of it (qt_probe.cpp), in their builds alone.
+  friend struct WaylandSubsurfaceProbe;
   WaylandSubsurface(QWidget& window, const QRect& area, int scale, const Options& options);
 
   // Called with mutex_ held.
@@ -113,7 +112,8 @@ class WaylandSubsurface : public QObject {
   bool busy_[2] = {false, false};
   int committed_ = 1;
   int pending_ = -1;
-  bool everCommitted_ = false;
+  // Asked for with the latest commit, until the compositor has drawn it.
+  wl_callback* frame_ = nullptr;
   bool failed_ = false;
   bool lost_ = false;
 };

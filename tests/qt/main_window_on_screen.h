@@ -2,11 +2,12 @@
 // before each test, with the toolkit's window at hand to read back from.
 #pragma once
 #include <QApplication>
+#include <QPushButton>
 #include <QWidget>
-#include <QWindow>
 #include <stdexcept>
 
 #include "gui/main_window_fixture.h"
+#include "qt/on_screen.h"
 
 namespace tumbrix::testing {
 
@@ -14,13 +15,20 @@ class MainWindowOnScreen : public MainWindowTest {
  protected:
   void SetUp() override {
     MainWindowTest::SetUp();
-    ASSERT_TRUE(PumpUntil([&] { return Form().windowHandle()->isExposed(); }));
+    ASSERT_TRUE(PumpUntil([&] { return Exposed(Form()); }));
   }
 
   QWidget& Form() {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (w->objectName() == "Form1") return *w;
     throw std::runtime_error("no Form1 window");
+  }
+
+  // The picture's place in the window.
+  QRect PictureArea() {
+    const QPoint client = Form().findChild<QPushButton*>()->parentWidget()->pos();
+    return QRect(client + QPoint(PictureOrigin.x, PictureOrigin.y),
+                 QSize(PictureWidth, PictureHeight));
   }
 };
 

@@ -14,7 +14,6 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QImage>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <QWindow>
@@ -32,6 +31,7 @@
 #include "framework/qt/wayland_subsurface.h"
 #include "gui/main_window_fixture.h"
 #include "qt/main_window_on_screen.h"
+#include "qt/on_screen.h"
 
 namespace tumbrix::testing {
 namespace {
@@ -110,33 +110,11 @@ QImage Screenshot() {
   return QImage(dir.filePath(shots.front())).convertToFormat(QImage::Format_RGB32);
 }
 
-// `size` logical pixels from `at` (compositor units) on the screen, each the
-// scale's square of screen pixels, against `expected` (0xRRGGBB).
-::testing::AssertionResult ScreenShows(QPoint at, QSize size,
-                                       const std::function<std::uint32_t(int, int)>& expected) {
-  const QImage shot = Screenshot();
-  if (shot.isNull()) return ::testing::AssertionFailure() << "no screenshot";
-  const int scale = Scale();
-  for (int y = 0; y < size.height() * scale; ++y) {
-    for (int x = 0; x < size.width() * scale; ++x) {
-      const QPoint screen = at * scale + QPoint(x, y);
-      if (!shot.rect().contains(screen))
-        return ::testing::AssertionFailure() << "off the screen at " << x << "," << y;
-      const std::uint32_t shown = shot.pixel(screen) & 0xffffff;
-      const std::uint32_t want = expected(x / scale, y / scale);
-      if (shown != want)
-        return ::testing::AssertionFailure()
-               << "screen pixel " << x << "," << y << " of the area is " << std::hex << shown
-               << ", not " << want;
-    }
-  }
-  return ::testing::AssertionSuccess();
-}
-
-// A core picture's pixel as 0xRRGGBB.
-std::uint32_t PixelOf(const TBitmap& bitmap, int x, int y) {
-  const std::uint8_t* p = bitmap.ScanLine(y) + 3 * x;
-  return static_cast<std::uint32_t>(p[2]) << 16 | p[1] << 8 | p[0];
+// `size` logical pixels from `at` (compositor units) on the compositor's
+// screen, against `expected` (0xRRGGBB).
+::testing::AssertionResult CompositorShows(QPoint at, QSize size,
+                                           const std::function<std::uint32_t(int, int)>& expected) {
+  return ScreenShows(Screenshot(), QRect(at, size), Scale(), expected);
 }
 
 // Stops the compositor until Resume, for a while, or until the end of the
@@ -189,10 +167,8 @@ class SubsurfaceTest : public ::testing::Test {
 
   void ShowAndWait() {
     window.show();
-    ASSERT_TRUE(PumpUntil([&] { return Exposed(); }));
+    ASSERT_TRUE(PumpUntil([&] { return Exposed(window); }));
   }
-
-  bool Exposed() const { return window.windowHandle() && window.windowHandle()->isExposed(); }
 
   // Puts a picture of its own into `s`: each pixel's colour from its place and `seed`.
   static bool PutPattern(WaylandSubsurface& s, std::uint32_t seed) {
@@ -220,7 +196,7 @@ class SubsurfaceTest : public ::testing::Test {
   }
 
   bool WaitShown(const WaylandSubsurface& s) {
-    return PumpUntil([&] { return s.Shown(); });
+    return PumpUntil([&] { return framework::Drawn(s); });
   }
 
   QWidget window;
@@ -244,7 +220,8 @@ TEST_F(SubsurfaceTest, ThePutPictureIsOnScreenExactlyAtItsPlace) {
   ASSERT_FALSE(windowPlace.isNull()) << "the window is not in the compositor's scene";
   const QPoint at = windowPlace.topLeft() + kArea.topLeft();
   EXPECT_EQ(SubsurfacePlaces(), std::vector<QRect>{QRect(at, kArea.size())});
-  EXPECT_TRUE(ScreenShows(at, kArea.size(), [](int x, int y) { return Pattern(x, y, 0xc08010); }));
+  EXPECT_TRUE(
+      CompositorShows(at, kArea.size(), [](int x, int y) { return Pattern(x, y, 0xc08010); }));
 }
 
 // Each way of not getting one, done for real: no subsurface.
@@ -313,16 +290,9 @@ TEST_F(SubsurfaceTest, ACompositorThatKeepsItsBufferIsGivenUpWithinTheLimit) {
 // surface, at the picture's place, showing what the window holds.
 class MainWindowOnWayland : public MainWindowOnScreen {
  protected:
-  // The picture's place in the window.
-  QRect PictureArea() {
-    const QPoint client = Form().findChild<QPushButton*>()->parentWidget()->pos();
-    return QRect(client + QPoint(PictureOrigin.x, PictureOrigin.y),
-                 QSize(PictureWidth, PictureHeight));
-  }
-
   bool PictureShown() {
     const WaylandSubsurface* s = framework::platform::PictureSurfaceOf(*Form1);
-    return s != nullptr && s->Shown();
+    return s != nullptr && framework::Drawn(*s);
   }
 
   // The picture's own surface shows `expected`, at the picture's place.
@@ -336,16 +306,16 @@ class MainWindowOnWayland : public MainWindowOnScreen {
     const QPoint at = window.topLeft() + PictureArea().topLeft();
     if (SubsurfacePlaces() != std::vector<QRect>{QRect(at, PictureArea().size())})
       return ::testing::AssertionFailure() << "the compositor has no subsurface at the picture";
-    return ScreenShows(at, PictureArea().size(),
-                       [&](int x, int y) { return PixelOf(expected, x, y); });
+    return CompositorShows(at, PictureArea().size(),
+                           [&](int x, int y) { return PixelOf(expected, x, y); });
   }
 
   // The screen shows `expected` at the picture's place, however it got there.
   ::testing::AssertionResult ScreenShowsAtPicture(const TBitmap& expected) {
     const QRect window = WindowPlace("Tumbrix");
     if (window.isNull()) return ::testing::AssertionFailure() << "no window in the scene";
-    return ScreenShows(window.topLeft() + PictureArea().topLeft(), PictureArea().size(),
-                       [&](int x, int y) { return PixelOf(expected, x, y); });
+    return CompositorShows(window.topLeft() + PictureArea().topLeft(), PictureArea().size(),
+                           [&](int x, int y) { return PixelOf(expected, x, y); });
   }
 
   void RunToTheEnd() {
@@ -426,7 +396,7 @@ TEST_F(MainWindowOnWayland, ACompositorStoppedPastTheWaitLimitLeavesThePictureTo
     // Stopped with the latest frame drawn: the next is committed at once, and
     // the one after needs the buffer the compositor then still holds.
     const WaylandSubsurface* s = framework::platform::PictureSurfaceOf(*Form1);
-    while (s != nullptr && !s->Shown()) std::this_thread::yield();
+    while (s != nullptr && !framework::Drawn(*s)) std::this_thread::yield();
     stop.StopFor(1500ms);
   });
   TestProbe::PostClick(*Form1->Button1);

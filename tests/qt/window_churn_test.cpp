@@ -24,17 +24,20 @@
 
 #include "framework/forms.h"
 #include "gui/pump.h"
+#include "qt/on_screen.h"
 
 namespace framework {
 namespace {
 
 using namespace std::chrono_literals;
+using tumbrix::testing::Exposed;
 using tumbrix::testing::PumpUntil;
 
-bool Exposed(const char* title) {
+// The top-level window of that title; null if there is none.
+QWindow* TopLevel(const char* title) {
   for (QWindow* window : QGuiApplication::topLevelWindows())
-    if (window->title() == title && window->isExposed()) return true;
-  return false;
+    if (window->title() == title) return window;
+  return nullptr;
 }
 
 TEST(WindowChurn, AWindowGoingAsItsFrameIsAnsweredEndsCleanly) {
@@ -52,7 +55,7 @@ TEST(WindowChurn, AWindowGoingAsItsFrameIsAnsweredEndsCleanly) {
     layout.ClientHeight = 37;
     auto form = std::make_unique<TForm>(Application, layout);
     form->Show();
-    ASSERT_TRUE(PumpUntil([] { return Exposed("Churn"); })) << "window " << i;
+    ASSERT_TRUE(PumpUntil([] { return Exposed(TopLevel("Churn")); })) << "window " << i;
     form->Canvas()->TextOut(2, 2, "x");
     for (int k = 0, pumps = static_cast<int>(rng() % 20); k < pumps; ++k) {
       Application->ProcessMessages();
@@ -79,9 +82,7 @@ TEST(WindowChurn, AMessageBoxGoingAsItsFrameIsAnsweredEndsCleanly) {
     user.setInterval(1ms);
     QObject::connect(&user, &QTimer::timeout, [&] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (box == nullptr || box->windowHandle() == nullptr || !box->windowHandle()->isExposed() ||
-          wait-- > 0)
-        return;
+      if (box == nullptr || !Exposed(*box) || wait-- > 0) return;
       user.stop();
       box->button(QMessageBox::Ok)->click();
       ++closed;

@@ -19,6 +19,7 @@
 #include "framework/qt/x11_shared_surface.h"
 #include "gui/main_window_fixture.h"
 #include "qt/main_window_on_screen.h"
+#include "qt/on_screen.h"
 #include "support/alloc_count/heap_count.h"
 
 namespace tumbrix::testing {
@@ -33,12 +34,9 @@ xcb_connection_t* Connection() {
   return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
 }
 
-struct FreeReply {
-  void operator()(void* reply) const { std::free(reply); }
-};
-
-// A rectangle of a window as the server holds it, as 0xRRGGBB words.
-std::vector<std::uint32_t> ReadBack(xcb_window_t window, QRect r) {
+// A rectangle of a window as the server holds it; null if the server gave
+// none. Only for a screen of 24-bit pixels.
+QImage ReadBack(xcb_window_t window, QRect r) {
   xcb_connection_t* c = Connection();
   std::unique_ptr<xcb_get_image_reply_t, FreeReply> reply(xcb_get_image_reply(
       c,
@@ -46,12 +44,12 @@ std::vector<std::uint32_t> ReadBack(xcb_window_t window, QRect r) {
                     static_cast<std::int16_t>(r.y()), static_cast<std::uint16_t>(r.width()),
                     static_cast<std::uint16_t>(r.height()), ~0u),
       nullptr));
-  std::vector<std::uint32_t> pixels;
-  if (!reply) return pixels;
-  pixels.resize(static_cast<std::size_t>(r.width()) * r.height());
-  std::memcpy(pixels.data(), xcb_get_image_data(reply.get()), 4 * pixels.size());
-  for (std::uint32_t& p : pixels) p &= 0xffffff;
-  return pixels;
+  if (!reply) return {};
+  QImage image(r.size(), QImage::Format_RGB32);
+  const std::size_t rowBytes = 4 * static_cast<std::size_t>(r.width());
+  for (int y = 0; y < r.height(); ++y)
+    std::memcpy(image.scanLine(y), xcb_get_image_data(reply.get()) + y * rowBytes, rowBytes);
+  return image;
 }
 
 void Fill(X11SharedSurface& surface, QRect r, std::uint32_t xrgb) {
@@ -128,12 +126,11 @@ class SharedSurfaceTest : public ::testing::Test {
     window.setAttribute(Qt::WA_NoSystemBackground);
     window.resize(64, 48);
     window.show();
-    ASSERT_TRUE(PumpUntil([&] { return Exposed(); }));
+    ASSERT_TRUE(PumpUntil([&] { return Exposed(window); }));
     surface = X11SharedSurface::Create(window);
     ASSERT_NE(surface, nullptr) << "a local X server shares memory with its clients";
   }
 
-  bool Exposed() const { return window.windowHandle() && window.windowHandle()->isExposed(); }
   xcb_window_t Id() const { return static_cast<xcb_window_t>(window.winId()); }
 
   QWidget window;
@@ -203,14 +200,9 @@ TEST_F(SharedSurfaceTest, APutShowsJustItsRectangle) {
   Fill(*surface, all, 0xa0b0c0);
   surface->Put(inner);
   surface->WaitUntilRead();
-  const std::vector<std::uint32_t> shown = ReadBack(Id(), all);
-  ASSERT_EQ(shown.size(), 64u * 48u);
-  for (int y = 0; y < 48; ++y) {
-    for (int x = 0; x < 64; ++x) {
-      ASSERT_EQ(shown[y * 64 + x], inner.contains(x, y) ? 0xa0b0c0u : 0x102030u)
-          << "pixel " << x << "," << y;
-    }
-  }
+  EXPECT_TRUE(ScreenShows(ReadBack(Id(), all), all, 1, [&](int x, int y) {
+    return inner.contains(x, y) ? 0xa0b0c0u : 0x102030u;
+  }));
 }
 
 // Another client holds the server: the put waits in its queue, and whoever
@@ -233,37 +225,18 @@ TEST_F(SharedSurfaceTest, WritersWaitUntilTheServerHasReadThePut) {
   release.join();
   grab.reset();
 
-  const std::vector<std::uint32_t> shown = ReadBack(Id(), all);
-  ASSERT_EQ(shown.size(), 64u * 48u);
-  for (std::size_t i = 0; i < shown.size(); ++i)
-    ASSERT_EQ(shown[i], 0x336699u) << "pixel " << i % 64 << "," << i / 64;
+  EXPECT_TRUE(ScreenShows(ReadBack(Id(), all), all, 1, [](int, int) { return 0x336699u; }));
 }
 
 // The real main window: what the X server shows is what the window holds.
 class MainWindowOnX : public MainWindowOnScreen {
  protected:
-  // The picture area as the server shows it, against a core bitmap.
+  // The picture as the server shows it, against a core bitmap.
   ::testing::AssertionResult ScreenShows(const TBitmap& expected) {
-    const QSize size = Form().size();
-    const std::vector<std::uint32_t> shown =
-        ReadBack(static_cast<xcb_window_t>(Form().winId()), QRect(QPoint(), size));
-    if (shown.size() != static_cast<std::size_t>(size.width()) * size.height())
-      return ::testing::AssertionFailure() << "the server gave no image";
-    // The client area as a bitmap, compared as the offscreen tests compare theirs.
-    TBitmap client;
-    client.SetPixelFormat(framework::TPixelFormat::pf24bit);
-    client.SetWidth(size.width());
-    client.SetHeight(size.height());
-    for (int y = 0; y < size.height(); ++y) {
-      std::uint8_t* row = client.ScanLine(y);
-      for (int x = 0; x < size.width(); ++x, row += 3) {
-        const std::uint32_t xrgb = shown[y * size.width() + x];
-        row[0] = static_cast<std::uint8_t>(xrgb);
-        row[1] = static_cast<std::uint8_t>(xrgb >> 8);
-        row[2] = static_cast<std::uint8_t>(xrgb >> 16);
-      }
-    }
-    return PictureShows(client, expected, 0, PictureHeight - 1);
+    const QRect picture = PictureArea();
+    return testing::ScreenShows(ReadBack(static_cast<xcb_window_t>(Form().winId()), picture),
+                                QRect(QPoint(), picture.size()), 1,
+                                [&](int x, int y) { return PixelOf(expected, x, y); });
   }
 };
 
