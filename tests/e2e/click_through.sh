@@ -10,7 +10,8 @@
 # scripts/with-xvfb.sh (a screen large enough for the window at twice its
 # size), wayland under scripts/weston-run.sh --input (at the scale it sets),
 # wine under scripts/with-xvfb.sh and scripts/wine-run.sh --env (at the
-# density it sets).
+# density it sets). The Linux program is also read as a screen reader reads
+# it, on a session bus of the test's own (scripts/with-session-bus.sh).
 set -euo pipefail
 
 if [[ $# -ne 3 || ($1 != linux && $1 != wayland && $1 != wine) ]]; then
@@ -20,6 +21,7 @@ fi
 platform=$1
 exe=$2
 check=$3
+here=$(cd "$(dirname "$0")" && pwd)
 # Runs a program built for the platform under test.
 on_platform() {
   if [[ $platform == wine ]]; then wine "$@"; else "$@"; fi
@@ -213,6 +215,9 @@ if [[ $platform == wine ]]; then
   scale=$((${TUMBRIX_WINE_DPI:-96} / 96))
 else
   scale=${TUMBRIX_WAYLAND_SCALE:-1}
+  # Before the program starts, so that it joins the accessibility bus.
+  [[ -n ${DBUS_SESSION_BUS_ADDRESS:-} ]] || fail "no session bus: run under scripts/with-session-bus.sh"
+  "$here/picture_name.py" on || fail "the screen reader flag could not be set"
 fi
 start_program
 
@@ -252,8 +257,18 @@ expect_picture() {
   fail "the picture area never showed: $what"
 }
 
-# The frame the paused run shows, once two screenshots a moment apart agree.
+# The frame the paused run shows. On Linux, as a screen reader hears it: the
+# picture is named for the frame it is paused on, counted from 1.
 paused_frame() {
+  if [[ $platform != wine ]]; then
+    local named
+    named=$("$here/picture_name.py" "$pid" 'Paused on frame ([0-9]+) of [0-9]+') || return 1
+    echo $((named - 1))
+    return 0
+  fi
+  # Wine's programs meet no AT-SPI, and this script has no way into their
+  # Active Accessibility: the frame is the one two screenshots a moment apart
+  # agree on.
   local previous=none current
   for ((i = 0; i < 60; i++)); do
     shoot
@@ -288,6 +303,7 @@ click "${step[@]}"
 frame=$(paused_frame) || fail "Step did not pause the run on one of its frames"
 echo "paused at frame $frame"
 ((frame < 511)) || fail "the run had ended before Step paused it"
+expect_picture frame "$frame"
 click "${step[@]}"
 expect_picture frame $((frame + 1))
 

@@ -4,7 +4,7 @@
     tests/e2e/screen_reader.py TUMBRIX PICTURE_CHECK
 
 Run on a private session bus and a virtual X screen of the test's own
-(dbus-run-session, scripts/with-xvfb.sh). Turns the screen reader flag on, as
+(scripts/with-session-bus.sh, scripts/with-xvfb.sh). Turns the screen reader flag on, as
 a screen reader does, starts the program, finds its window, its buttons and
 the picture by their accessible roles and names, presses the buttons through
 their accessible actions and reads what the picture is named in each state:
