@@ -161,8 +161,11 @@ mkdir -p "$(dirname "$template")"
 exec {lock}>"$template.lock"
 flock "$lock"
 # The mark of a finished prefix holds its density; one made for another
-# density, or before prefixes had one, is made again.
-if [[ $(cat "$template/.tumbrix-ready" 2>/dev/null) != "$dpi" ]]; then
+# density, or before prefixes had one, is made again. So is one that Wine
+# would bring up to date at its next start (its setup file is newer than the
+# prefix): that would rewrite its libraries, which the copies share.
+if [[ $(cat "$template/.tumbrix-ready" 2>/dev/null) != "$dpi" ||
+  $(tr -d '\r\n' <"$template/.update-timestamp" 2>/dev/null) != $(stat -c %Y /usr/share/wine/wine.inf 2>/dev/null) ]]; then
   echo "wine-run: creating the Wine prefix $template (a minute or so, once)" >&2
   rm -rf "$template"
   WINEPREFIX=$template wineboot -i >/dev/null 2>&1
@@ -179,7 +182,18 @@ if [[ $(cat "$template/.tumbrix-ready" 2>/dev/null) != "$dpi" ]]; then
   cp /usr/share/wine/fonts/* "$template/drive_c/windows/Fonts/"
   echo "$dpi" >"$template/.tumbrix-ready"
 fi
-cp -a "$template" "$work/prefix"
+# Wine's own programs and libraries, some 650 MB of them, are only ever read:
+# the copy links to the template's rather than copying them, and only the
+# rest (the registry, the user's folders, what a run may write) is copied.
+mkdir "$work/prefix"
+tar -C "$template" -c --exclude=./drive_c/windows/system32 --exclude=./drive_c/windows/syswow64 \
+  --exclude=./drive_c/windows/winsxs . | tar -C "$work/prefix" -x
+for dir in system32 syswow64 winsxs; do
+  [[ -d $template/drive_c/windows/$dir ]] || continue
+  # A temporary folder on another file system than the build's gets copies.
+  cp -al "$template/drive_c/windows/$dir" "$work/prefix/drive_c/windows/" 2>/dev/null ||
+    cp -a "$template/drive_c/windows/$dir" "$work/prefix/drive_c/windows/"
+done
 flock -u "$lock"
 export WINEPREFIX=$work/prefix
 
