@@ -59,15 +59,18 @@ ifneq ($(TUMBRIX_SKIP_WIN32),1)
 	  echo "Skipped: the 32-bit Windows build's tests under Wine: $$reason."
 endif
 
-# One preset's build and tests alone.
-.PHONY: test-default test-sanitize test-web test-win32 test-win64
-test-default test-sanitize test-web test-win32 test-win64: deps-test
+# One preset's build and tests alone. public-qt is the Linux build through
+# Qt's public interface alone (TUMBRIX_QT_PRIVATE=OFF), which make test leaves
+# out: only its Wayland picture and the waits around the toolkit's faults
+# differ from the default build's.
+.PHONY: test-default test-sanitize test-web test-win32 test-win64 test-public-qt
+test-default test-sanitize test-web test-win32 test-win64 test-public-qt: deps-test
 	@$(MAKE) --no-print-directory tested-$(@:test-%=%)
 
 # The steps: built-P configures and builds preset P, tested-P runs its tests.
 # In `make test` each build comes after the build before it, and each preset's
 # tests after the tests before them.
-ALL_PRESETS = default sanitize web win64 win32
+ALL_PRESETS = default sanitize web win64 win32 public-qt
 .PHONY: $(ALL_PRESETS:%=built-%) $(ALL_PRESETS:%=tested-%)
 # In `make test` (PIPELINE=1) a step's failure is kept for the end, and the
 # steps after it run; the tests of a preset whose build failed are not run,
@@ -170,3 +173,14 @@ bench: deps-bench
 	  cmake --build --preset $$preset --target free_run_bench || exit 1; \
 	done
 	bench/run.sh build/bench
+
+# The present and whole-run measures of the default build beside the build
+# through Qt's public interface alone, on X and on Wayland; writes their
+# table into README.md.
+.PHONY: bench-public
+bench-public: deps-bench
+	cmake --preset bench
+	cmake --build --preset bench
+	cmake --preset bench-public
+	cmake --build --preset bench-public
+	bench/run.sh --qt-interface build/bench build/bench-public

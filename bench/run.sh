@@ -5,6 +5,12 @@
 # (bench/RESULTS.md when there is no README.md).
 #
 #   bench/run.sh [BUILD_DIR]        BUILD_DIR defaults to build/bench
+#   bench/run.sh --qt-interface PRIVATE_BUILD PUBLIC_BUILD
+#
+# The second form measures only presenting and the whole run, on X and on
+# Wayland, for a build with Qt's private interface beside one without
+# (TUMBRIX_QT_PRIVATE=OFF; `make bench-public`), their runs alternating, and
+# writes that table into README.md between the qt-interface markers.
 #
 # The Windows builds' whole run is measured under Wine, from
 # build/win64/bench/free_run_bench.exe and build/win32/bench/free_run_bench.exe
@@ -17,7 +23,15 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${1:-$root/build/bench}" && pwd)
+mode=all
+if [[ ${1:-} == --qt-interface ]]; then
+  mode=qt-interface
+  private_build=$(cd "$2" && pwd)
+  public_build=$(cd "$3" && pwd)
+  build=$private_build
+else
+  build=$(cd "${1:-$root/build/bench}" && pwd)
+fi
 reps=${TUMBRIX_BENCH_REPETITIONS:-5}
 launches=${TUMBRIX_BENCH_LAUNCHES:-21}
 
@@ -74,14 +88,30 @@ logged() {
   "$@" 2>"$log" || { echo "bench: $1 failed:" >&2; cat "$log" >&2; exit 1; }
 }
 
-gbench_args=(--benchmark_enable_random_interleaving=true --benchmark_format=json)
+# Writes REPORT into README.md between MARKER's begin and end comments (a
+# section of its own with TITLE where there are none yet), or into
+# bench/RESULTS.md where there is no README.md.
+write_report() {
+  local marker=$1 title=$2 report=$3
+  local readme=$root/README.md
+  if [[ -f $readme ]]; then
+    if ! grep -q "<!-- $marker:begin -->" "$readme"; then
+      printf '\n## %s\n\n<!-- %s:begin -->\n<!-- %s:end -->\n' "$title" "$marker" "$marker" >>"$readme"
+    fi
+    printf '%s\n' "$report" >"$work/report.md"
+    awk -v report="$work/report.md" -v begin="<!-- $marker:begin -->" -v end="<!-- $marker:end -->" '
+      $0 == begin { print; while ((getline line < report) > 0) print line; skip = 1; next }
+      $0 == end { skip = 0 }
+      !skip { print }' "$readme" >"$work/README.md"
+    cat "$work/README.md" >"$readme"
+    echo "bench: wrote the table into README.md" >&2
+  else
+    printf '# %s\n\n%s\n' "$title" "$report" >>"$root/bench/RESULTS.md"
+    echo "bench: wrote the table into bench/RESULTS.md" >&2
+  fi
+}
 
-echo "bench: frame step against 128 row copies" >&2
-logged frame_step "$build/bench/frame_step_bench" --benchmark_repetitions=$((2 * reps)) \
-  "${gbench_args[@]}" >"$work/frame_step.json"
-step_ns=$(gbench "$work/frame_step.json" BM_FrameStep cpu_time)
-rows_ns=$(gbench "$work/frame_step.json" BM_RowCopies cpu_time)
-core_allocs=$(gbench "$work/frame_step.json" BM_FrameStep allocs_per_frame)
+gbench_args=(--benchmark_enable_random_interleaving=true --benchmark_format=json)
 
 # Runs a command on a Qt platform: on Wayland, on a headless weston of its own.
 on() {
@@ -93,6 +123,69 @@ on() {
     QT_QPA_PLATFORM=$platform "$@"
   fi
 }
+
+if [[ $mode == qt-interface ]]; then
+  # Each build's present and whole-run measures, on each platform, the two
+  # builds taking turns so that a change in the machine's load falls on both.
+  for platform in xcb wayland; do
+    for round in 1 2; do
+      for b in private public; do
+        dir=${b}_build
+        echo "bench: present and a whole run, $platform, $b interface, round $round" >&2
+        logged "present_${platform}_${b}_$round" on "$platform" "${!dir}/bench/present_bench" \
+          --benchmark_repetitions="$reps" "${gbench_args[@]}" \
+          >"$work/present_${platform}_${b}_$round.json"
+        logged "free_run_${platform}_${b}_$round" on "$platform" "${!dir}/bench/free_run_bench" \
+          "$reps" >"$work/free_run_${platform}_${b}_$round.txt"
+      done
+    done
+  done
+  # Every repetition of both rounds of a build on a platform.
+  presents() {
+    for round in 1 2; do
+      gvalues "$work/present_$1_$2_$round.json" "BM_Frame/$3" cpu_time
+    done
+  }
+  runs() {
+    awk -v key="$3" '$1 == key { for (i = 2; i <= NF; ++i) print $i }' \
+      "$work/free_run_$1_$2_1.txt" "$work/free_run_$1_$2_2.txt"
+  }
+  row() {
+    local platform=$1 name=$2 b idle present frame_ms extra_us
+    for b in private public; do
+      idle=$(presents "$platform" "$b" idle | median)
+      present=$(calc %.0f "$(presents "$platform" "$b" present | median) - $idle")
+      frame_ms=$(calc %.3f "$(runs "$platform" "$b" run_wall_s | median) * 1000 / 512")
+      extra_us=$(calc %.0f "$(runs "$platform" "$b" run_extra_cpu_s | median) * 1e6 / 512")
+      echo "| $name | $b | $present µs $(presents "$platform" "$b" present | spread %.0f 1 "-$idle") | $frame_ms ms $(runs "$platform" "$b" run_wall_s | spread %.3f 1.953125) | +$extra_us µs $(runs "$platform" "$b" run_extra_cpu_s | spread %+.0f 1953.125) |"
+    done
+  }
+  load_after=$(cut -d' ' -f1-3 /proc/loadavg)
+  qt_version=$(pkg-config --modversion Qt6Core 2>/dev/null || echo 6)
+  report=$(cat <<END
+| Window system | Qt's interface | Present and pending events, CPU per frame: median (min–max) | A run's frame, wall time (5 ms of it asleep) | A run's CPU per frame over the idle window |
+|---|---|---:|---:|---:|
+$(row wayland "Wayland (weston, headless)")
+$(row xcb "X (Xvfb)")
+
+Measured by \`make bench-public\` on $(date -u +%Y-%m-%d): $(nproc) cores, Qt $qt_version, load average
+$load_before before and $load_after after; medians of $((2 * reps)) repetitions per build, in two
+rounds that alternate the builds. *private* is the default build; *public* is built with
+\`TUMBRIX_QT_PRIVATE=OFF\`. The measures are those of the Performance table below.
+END
+)
+  echo
+  echo "$report"
+  write_report bench-qt-interface "Qt's private interface, measured" "$report"
+  exit 0
+fi
+
+echo "bench: frame step against 128 row copies" >&2
+logged frame_step "$build/bench/frame_step_bench" --benchmark_repetitions=$((2 * reps)) \
+  "${gbench_args[@]}" >"$work/frame_step.json"
+step_ns=$(gbench "$work/frame_step.json" BM_FrameStep cpu_time)
+rows_ns=$(gbench "$work/frame_step.json" BM_RowCopies cpu_time)
+core_allocs=$(gbench "$work/frame_step.json" BM_FrameStep allocs_per_frame)
 
 for platform in xcb wayland offscreen; do
   echo "bench: present and pending events, $platform" >&2
@@ -269,19 +362,4 @@ report="$table"$'\n\n'"$notes"
 echo
 echo "$report"
 
-readme=$root/README.md
-if [[ -f $readme ]]; then
-  if ! grep -q '<!-- bench:begin -->' "$readme"; then
-    printf '\n## Performance\n\n<!-- bench:begin -->\n<!-- bench:end -->\n' >>"$readme"
-  fi
-  printf '%s\n' "$report" >"$work/report.md"
-  awk -v report="$work/report.md" '
-    /<!-- bench:begin -->/ { print; while ((getline line < report) > 0) print line; skip = 1; next }
-    /<!-- bench:end -->/ { skip = 0 }
-    !skip { print }' "$readme" >"$work/README.md"
-  cat "$work/README.md" >"$readme"
-  echo "bench: wrote the table into README.md" >&2
-else
-  printf '# Performance\n\n%s\n' "$report" >"$root/bench/RESULTS.md"
-  echo "bench: wrote the table into bench/RESULTS.md" >&2
-fi
+write_report bench Performance "$report"
