@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Runs a Windows build under Wine the way its tests need it: the Wine that
 # matches the program (32-bit or 64-bit, read from the program's own header),
-# on the X display it is given, in a prefix of its own. The prefix is made once
-# per build (build/win32/wineprefix or build/win64/wineprefix, under a lock)
-# and each run gets a private copy of it, with a wineserver of its own, so any
-# number of runs can go at once and none sees what another left behind.
+# on the X display it is given. The prefix is made once per build
+# (build/win32/wineprefix or build/win64/wineprefix, under a lock); the runs
+# share a copy of it and one Wine server, each run's programs on a Wine
+# desktop of their own, so any number of runs can go at once and none sees
+# another's windows. TUMBRIX_WINE_PRIVATE=1 gives a run a copy and a server of
+# its own instead, for a test that changes the prefix.
 #
 #   scripts/wine-run.sh PROGRAM.exe [ARGS...]    runs the program, returns its status
 #   scripts/wine-run.sh --env PROGRAM.exe COMMAND [ARGS...]
@@ -140,11 +142,12 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 # build. Wrappers, not links: Wine runs its loader again by the name it was
 # started under, so it must be started by its real path.
 work=$(mktemp -d)
+private=
 cleanup() {
-  # The prefix is this run's alone: once the program has ended, what Wine
+  # A prefix that is this run's alone: once the program has ended, what Wine
   # started for it (its server, desktop and services) goes at once, while
   # the display is still there, rather than in its own time.
-  [[ -z ${WINEPREFIX:-} ]] || wineserver -k 2>/dev/null || true
+  [[ -z $private ]] || wineserver -k 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -155,6 +158,22 @@ done
 printf '#!/bin/sh\nexec %s "$@"\n' "$server" >"$work/bin/wineserver"
 chmod +x "$work/bin"/*
 export PATH=$work/bin:$PATH
+
+# Copies a prefix. Wine's own programs and libraries, some 650 MB of them,
+# are only ever read: the copy links to them rather than copying them, and
+# only the rest (the registry, the user's folders) is copied.
+copy_prefix() {
+  local from=$1 to=$2 dir
+  mkdir "$to"
+  tar -C "$from" -c --exclude=./drive_c/windows/system32 --exclude=./drive_c/windows/syswow64 \
+    --exclude=./drive_c/windows/winsxs . | tar -C "$to" -x
+  for dir in system32 syswow64 winsxs; do
+    [[ -d $from/drive_c/windows/$dir ]] || continue
+    # A temporary folder on another file system than the build's gets copies.
+    cp -al "$from/drive_c/windows/$dir" "$to/drive_c/windows/" 2>/dev/null ||
+      cp -a "$from/drive_c/windows/$dir" "$to/drive_c/windows/"
+  done
+}
 
 # The template, made by the first run that finds none; the others wait for it.
 mkdir -p "$(dirname "$template")"
@@ -167,7 +186,7 @@ flock "$lock"
 if [[ $(cat "$template/.tumbrix-ready" 2>/dev/null) != "$dpi" ||
   $(tr -d '\r\n' <"$template/.update-timestamp" 2>/dev/null) != $(stat -c %Y /usr/share/wine/wine.inf 2>/dev/null) ]]; then
   echo "wine-run: creating the Wine prefix $template (a minute or so, once)" >&2
-  rm -rf "$template"
+  rm -rf "$template" "$template-shared"
   WINEPREFIX=$template wineboot -i >/dev/null 2>&1
   # Wine draws window frames itself, as Windows does, instead of leaving them to
   # a window manager that a virtual screen doesn't have (and waiting for it).
@@ -182,20 +201,40 @@ if [[ $(cat "$template/.tumbrix-ready" 2>/dev/null) != "$dpi" ||
   cp /usr/share/wine/fonts/* "$template/drive_c/windows/Fonts/"
   echo "$dpi" >"$template/.tumbrix-ready"
 fi
-# Wine's own programs and libraries, some 650 MB of them, are only ever read:
-# the copy links to the template's rather than copying them, and only the
-# rest (the registry, the user's folders, what a run may write) is copied.
-mkdir "$work/prefix"
-tar -C "$template" -c --exclude=./drive_c/windows/system32 --exclude=./drive_c/windows/syswow64 \
-  --exclude=./drive_c/windows/winsxs . | tar -C "$work/prefix" -x
-for dir in system32 syswow64 winsxs; do
-  [[ -d $template/drive_c/windows/$dir ]] || continue
-  # A temporary folder on another file system than the build's gets copies.
-  cp -al "$template/drive_c/windows/$dir" "$work/prefix/drive_c/windows/" 2>/dev/null ||
-    cp -a "$template/drive_c/windows/$dir" "$work/prefix/drive_c/windows/"
-done
-flock -u "$lock"
-export WINEPREFIX=$work/prefix
+
+# Starting Wine's server and its services (wineboot, services, devices, plug
+# and play, RPC) takes seconds of CPU; the tests run on one server per
+# prefix instead, kept for a while after its last program ends, each test's
+# programs on a desktop of their own (tests/win32/on_desktop.cpp), so that no
+# test sees another's windows. A test that changes the prefix asks for a copy
+# and a server of its own with TUMBRIX_WINE_PRIVATE=1; so does any run while
+# the build has no on_desktop.exe.
+launcher=$repo/build/$arch/tests/win32/on_desktop.exe
+linger=60
+if [[ ${TUMBRIX_WINE_PRIVATE:-} == 1 || ! -f $launcher ]]; then
+  private=1
+  copy_prefix "$template" "$work/prefix"
+  flock -u "$lock"
+  export WINEPREFIX=$work/prefix
+else
+  export WINEPREFIX=$template-shared
+  [[ -d $WINEPREFIX ]] || {
+    rm -rf "$WINEPREFIX.new"
+    copy_prefix "$template" "$WINEPREFIX.new"
+    mv "$WINEPREFIX.new" "$WINEPREFIX"
+  }
+  # A server started here (none was running) has its services started at
+  # once, while the others wait, by a program of no test's: they outlive the
+  # test, so they must hold none of its output, and no display of a test's.
+  if wineserver "-p$linger" </dev/null >/dev/null 2>&1 {lock}>&-; then
+    env -u DISPLAY "$loader" cmd.exe /c exit </dev/null >/dev/null 2>&1 {lock}>&- || true
+  fi
+  flock -u "$lock"
+  # The program's own status, which on_desktop.exe cannot always see, comes
+  # from scripts/wine-status.py.
+  printf '#!/bin/sh\nexec %s "$1" %s %s %s "$@"\n' "$repo/scripts/wine-status.py" "$loader" "$launcher" \
+    "tumbrix-${work##*/}" >"$work/bin/wine"
+fi
 
 status=0
 run "$@" || status=$?
