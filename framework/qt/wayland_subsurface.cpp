@@ -115,7 +115,7 @@ std::unique_ptr<WaylandSubsurface> WaylandSubsurface::Create(QWidget& window, co
   wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(w.compositorOnQueue), w.queue);
   w.registry = wl_display_get_registry(w.displayOnQueue);
   ListenForGlobals(w.registry, w.globals);
-  const auto deadline = Clock::now() + options.waitLimit;
+  const auto deadline = Clock::now() + options.setUpLimit;
   if (!RoundTrip(display, w.queue, w.displayOnQueue, deadline)) return nullptr;
   if (w.globals.shm == nullptr || w.globals.subcompositor == nullptr) return nullptr;
 

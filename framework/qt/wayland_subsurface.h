@@ -42,6 +42,8 @@ class WaylandSubsurface : public QObject {
 
   struct Options : FaultSwitch<Fault> {
     using Fault = WaylandSubsurface::Fault;
+    // How long setting up waits for the compositor's first answer.
+    std::chrono::milliseconds setUpLimit{1000};
     // How long a put waits for the compositor to give back a buffer before
     // giving up on the subsurface: a compositor that stops answering must
     // not stop the program.
@@ -51,7 +53,7 @@ class WaylandSubsurface : public QObject {
   // Null when the window cannot take one: not Wayland, not exposed, a scale
   // that is not a whole number, an area that is empty or not inside the
   // window, a handle of the toolkit's or a global of the compositor's
-  // missing, or the compositor not answering within the wait limit. `area` is
+  // missing, or the compositor not answering within the set-up limit. `area` is
   // in `window`'s coordinates, `window` a top-level widget. What the
   // subsurface shows takes its place at the window's next commit: the caller
   // has the window repaint the area.

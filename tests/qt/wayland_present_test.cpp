@@ -191,6 +191,7 @@ class SubsurfaceTest : public ::testing::Test {
   // limit give it all the time a test has.
   static WaylandSubsurface::Options Patient() {
     WaylandSubsurface::Options options;
+    options.setUpLimit = 30s;
     options.waitLimit = 30s;
     return options;
   }
@@ -270,7 +271,8 @@ TEST_F(SubsurfaceTest, HidingTheWindowLosesTheSubsurface) {
 TEST_F(SubsurfaceTest, ACompositorThatKeepsItsBufferIsGivenUpWithinTheLimit) {
   CompositorStop stop;
   if (!stop.Known()) GTEST_SKIP() << "no TUMBRIX_WESTON_PID: the compositor is not ours to stop";
-  WaylandSubsurface::Options options;
+  // Set up as patiently as the other tests: only the put's wait is short.
+  WaylandSubsurface::Options options = Patient();
   options.waitLimit = 200ms;
   auto s = WaylandSubsurface::Create(window, kArea, options);
   ASSERT_NE(s, nullptr);
