@@ -26,6 +26,13 @@ else()
   find_package(GTest REQUIRED)
 endif()
 
+# A web test program's link is mostly Binaryen optimising the whole module
+# once more, with Asyncify's pass where the blocking run loop is linked in.
+# Linked at -O1 it leaves that out: its code is compiled at -O3, as the
+# program's is. The pages the tests serve as the program's own page are
+# linked as the program is.
+set(TUMBRIX_WEB_TEST_LINK_OPTIONS -O1)
+
 # scripts/wine-run.sh's status when this machine cannot run the build's
 # programs at all (a kernel without 32-bit x86 support), and any other test's
 # that cannot run: CTest reports a skip.
@@ -74,6 +81,9 @@ function(tumbrix_add_gtests target)
     set_tests_properties(${arg_TEST_PREFIX}${target} PROPERTIES SKIP_RETURN_CODE ${TUMBRIX_WINE_SKIP_CODE}
                          LABELS ${label} ${arg_PROPERTIES})
     return()
+  endif()
+  if(EMSCRIPTEN)
+    target_link_options(${target} PRIVATE ${TUMBRIX_WEB_TEST_LINK_OPTIONS})
   endif()
   set(discovery DISCOVERY_TIMEOUT 60)
   if(WIN32)
