@@ -338,8 +338,10 @@ const cases = {
 
   // Two builds' files on the server at once, as while a new build goes up
   // file by file: the page starts one whole build, or says it cannot, and a
-  // build it kept stays whole.
-  async mixed() {
+  // build it kept stays whole. Each mix is served afresh and visited in a
+  // browser context of its own, which keeps no worker, cache or storage of
+  // the mixes before it.
+  async mixed(browser) {
     const [a, b] = [makeBuild('A'), makeBuild('B')];
     const mixes = [
       // What the server holds, whether a visit before found build A whole,
@@ -356,7 +358,7 @@ const cases = {
         ? ['B', wholeBuild.filter((file) => !fromB.includes(file))] : ['A', fromB];
       const name = `${mix.kept ? 'build A kept, then ' : ''}build ${most} with build ${most === 'A' ? 'B' : 'A'}'s ${few.join(', ')}`;
       const server = await servePlainly(site);
-      const { browser: fresh, close } = await launch([], browserName);
+      const fresh = await browser.createBrowserContext();
       try {
         if (mix.kept) {
           put(all(a));
@@ -381,7 +383,7 @@ const cases = {
         if (e instanceof Failure) e.message = `${name}: ${e.message}`;
         throw e;
       } finally {
-        await close();
+        await fresh.close();
         await server.stop();
       }
     }
