@@ -32,6 +32,20 @@ def name_of(pid):
         return ""
 
 
+def adopted():
+    """The processes still running that this one took in."""
+    me = str(os.getpid())
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat", encoding="utf-8", errors="replace") as stat:
+                    line = stat.read()
+            except OSError:
+                continue
+            if line[line.rindex(")") + 2 :].split()[1] == me:
+                yield int(entry)
+
+
 def main():
     if len(sys.argv) < 3:
         print(f"usage: {sys.argv[0]} PROGRAM COMMAND [ARGS...]", file=sys.stderr)
@@ -64,6 +78,14 @@ def main():
                 failure = (128 + info.si_status, f"ended by signal {info.si_status}")
             elif info.si_status != 0:
                 failure = (info.si_status, f"exited with status {info.si_status}")
+    # What the program left behind (its desktop's explorer, a process it
+    # started) goes with it, as it would with a Wine of its own.
+    for pid in adopted():
+        try:
+            os.kill(pid, signal.SIGKILL)
+            os.waitpid(pid, 0)
+        except OSError:
+            pass
     if status:
         return status
     if failure:
