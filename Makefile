@@ -34,7 +34,7 @@ TEST_JOBS ?= $(shell echo $$(( $$(nproc) * 2 )))
 check: deps-check
 	cmake --preset default -DBUILD_TESTING=ON
 	cmake --build --preset default --target core_tests framework_tests fake_tests conformance_tests \
-	  gui_tests pcf_to_face
+	  gui_tests pcf_to_face platform_choice_tests
 	ctest --preset check --parallel $(TEST_JOBS)
 
 # Every test of every build. The builds take their turns (each uses every

@@ -60,14 +60,19 @@ class QtPlatform final : public Platform {
     if (app_) return "";
     int& toolkitArgc = argc > 0 ? argc : argc_;
     char** toolkitArgv = argc > 0 ? argv : argv_;
-    if (std::string missing = ToolkitDisplayMissing(toolkitArgc, toolkitArgv); !missing.empty())
-      return missing;
+    const ToolkitDisplay display = FindToolkitDisplay(toolkitArgc, toolkitArgv);
+    if (!display.missing.empty()) return display.missing;
     // Whole-number scale factors keep every pixel of a surface the same size on screen.
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::Round);
+    // The platform the program chose is named to the toolkit for its start
+    // alone: the environment is the user's again after.
+    if (!display.platform.empty())
+      qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(display.platform));
     previousHandler = qInstallMessageHandler(QuietWhileConnecting);
     app_ = std::make_unique<QApplication>(toolkitArgc, toolkitArgv);
     qInstallMessageHandler(previousHandler);
+    if (!display.platform.empty()) qunsetenv("QT_QPA_PLATFORM");
     // The desktop entry is named after the executable.
     QGuiApplication::setDesktopFileName(QString::fromLocal8Bit(name_.c_str()));
     QApplication::setQuitOnLastWindowClosed(false);

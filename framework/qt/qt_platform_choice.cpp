@@ -6,6 +6,7 @@
 #include <xcb/xcb.h>
 
 #include <QByteArray>
+#include <QtGlobal>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -50,6 +51,18 @@ std::string OptionValue(int argc, char** argv, std::string_view name) {
   return value;
 }
 
+// Whether the user named the platforms: on the command line, or in the
+// environment.
+bool PlatformChosen(int argc, char** argv) {
+  return !OptionValue(argc, argv, "platform").empty() || !Env("QT_QPA_PLATFORM").empty();
+}
+
+// The X display the toolkit's X platform would open: -display's, else DISPLAY.
+std::string XDisplayName(int argc, char** argv) {
+  const std::string option = OptionValue(argc, argv, "display");
+  return option.empty() ? Env("DISPLAY") : option;
+}
+
 // The platforms the toolkit will try, in its order: -platform's list, else
 // QT_QPA_PLATFORM's, else the session's kind, else the compositor when only
 // it is named, else X.
@@ -78,7 +91,7 @@ std::vector<std::string> ToolkitPlatforms(int argc, char** argv) {
 // is wrong.
 std::string XDisplayMissing(int argc, char** argv) {
   const std::string option = OptionValue(argc, argv, "display");
-  const std::string display = option.empty() ? Env("DISPLAY") : option;
+  const std::string display = XDisplayName(argc, argv);
   const std::string named = option.empty() ? "DISPLAY=" + display : "-display " + display;
   if (display.empty()) return "DISPLAY is not set";
   xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
@@ -111,6 +124,25 @@ std::string WaylandDisplayMissing() {
 
 }  // namespace
 
+std::vector<std::string> PlatformsToTry(int argc, char** argv) {
+  std::vector<std::string> platforms = ToolkitPlatforms(argc, argv);
+  // Qt 6.4.2 (Debian 12's) can free a window's frame callback twice, and
+  // crash, when the window goes just as the compositor answers its last frame;
+  // 6.4.3 and 6.5.0 fix it (qtwayland's "Fix frame sync related to
+  // unprotected multithread access"). A build with the toolkit's private
+  // interface waits for that answer before a window goes (wayland_frame_sync.h);
+  // one without it cannot, so where the user named no platform and an X
+  // display is there beside the compositor (XWayland, say), it starts on X,
+  // and on the compositor only when X does not answer. Gone from Qt 6.4.3 on.
+#if !defined(FRAMEWORK_QT_PRIVATE) && QT_VERSION < QT_VERSION_CHECK(6, 4, 3)
+  if (platforms == std::vector<std::string>{"wayland"} && !PlatformChosen(argc, argv) &&
+      !XDisplayName(argc, argv).empty()) {
+    platforms = {"xcb", "wayland"};
+  }
+#endif
+  return platforms;
+}
+
 int ToolkitOptionWords(std::string_view word) {
   // The toolkit reads "--name" as "-name".
   if (word.starts_with("--")) word.remove_prefix(1);
@@ -128,13 +160,17 @@ int ToolkitOptionWords(std::string_view word) {
 }
 
 // Platforms without a screen need nothing.
-std::string ToolkitDisplayMissing(int argc, char** argv) {
+ToolkitDisplay FindToolkitDisplay(int argc, char** argv) {
   std::string missing;
   const auto add = [&missing](const std::string& why) {
     if (missing.find(why) == std::string::npos) missing += (missing.empty() ? "" : ", and ") + why;
   };
+  const std::vector<std::string> platforms = PlatformsToTry(argc, argv);
+  // An order that is not the toolkit's own is the program's: the toolkit is
+  // told which platform answered.
+  const bool ours = platforms != ToolkitPlatforms(argc, argv);
   bool wayland = false;
-  for (const std::string& platform : ToolkitPlatforms(argc, argv)) {
+  for (const std::string& platform : platforms) {
     std::string why;
     if (platform == "xcb") {
       why = XDisplayMissing(argc, argv);
@@ -142,18 +178,16 @@ std::string ToolkitDisplayMissing(int argc, char** argv) {
       why = WaylandDisplayMissing();
       wayland = true;
     }
-    if (why.empty()) return "";
+    if (why.empty()) return {ours ? platform : "", ""};
     add(why);
   }
   // Left to choose, the toolkit takes the compositor on a Wayland desktop:
   // the user may have meant that one, unless they named an X display.
-  const bool chosen = !OptionValue(argc, argv, "platform").empty() ||
-                      !OptionValue(argc, argv, "display").empty() ||
-                      !Env("QT_QPA_PLATFORM").empty();
+  const bool chosen = PlatformChosen(argc, argv) || !OptionValue(argc, argv, "display").empty();
   if (!wayland && !chosen) {
     if (const std::string why = WaylandDisplayMissing(); !why.empty()) add(why);
   }
-  return "no display to open the window on: " + missing;
+  return {"", "no display to open the window on: " + missing};
 }
 
 }  // namespace framework
