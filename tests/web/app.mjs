@@ -36,8 +36,8 @@ if (cannot[caseName]?.[browserName]) {
   process.exit(skipStatus);
 }
 
-const { Timeout, FramesPerRun, Failure, expect, opened, open, puts, waitForPuts, waitForIdle, pageNow,
-  button, expectPicture } = pageTools(pictureCheck, browserName);
+const { Timeout, Failure, expect, opened, open, playsWholeRun } =
+  pageTools(pictureCheck, browserName);
 const makePage = fileURLToPath(new URL('../../framework/web/make_page.mjs', import.meta.url));
 const iconName = 'tumbrix';
 const work = mkdtempSync(path.join(tmpdir(), `tumbrix-app-${browserName}-`));
@@ -191,17 +191,6 @@ async function goOffline(server) {
   expect(!answered, `the server still answers at ${server.url}`);
 }
 
-// A whole run from Start: every frame drawn once, frame 511 on the screen.
-async function playsWholeRun(page) {
-  await expectPicture(page, 'blank');
-  const before = await puts(page);
-  const started = await pageNow(page);
-  await (await button(page, 'Start')).click();
-  await waitForPuts(page, before + FramesPerRun);
-  await waitForIdle(page, started);
-  expect((await puts(page)) === before + FramesPerRun, 'one draw per frame');
-  await expectPicture(page, 'frame', '511');
-}
 
 // The manifest as the page links it.
 async function manifestOf(page) {

@@ -22,7 +22,7 @@ requireBrowser('FAIL', { browser: browserName, skip: true });
 const {
   Layout, Timeout, FramesPerRun, SheetDraws, Failure, expect, opened, open, puts, waitForPuts,
   waitForStatus, nextFrame, waitForPause, button, ended, picture, expectPicture, expectCanvas,
-  shownFrame, hide, hideAWhile, clickInPage, waitForIdle, pageNow, focusedCaption,
+  shownFrame, hide, hideAWhile, clickInPage, waitForIdle, pageNow, focusedCaption, playsWholeRun,
 } = pageTools(pictureCheck, browserName);
 
 // ---------------------------------------------------------------- the cases
@@ -183,13 +183,7 @@ const cases = {
   // the sheet.
   async doubled(browser, url) {
     const page = await open(browser, url, 2);
-    await expectPicture(page, 'blank');
-    const before = await puts(page);
-    const started = await pageNow(page);
-    await (await button(page, 'Start')).click();
-    await waitForPuts(page, before + FramesPerRun);
-    await waitForIdle(page, started);
-    await expectPicture(page, 'frame', '511');
+    await playsWholeRun(page);
     const beforeSheet = await puts(page);
     await (await button(page, 'Show Pattern')).click();
     await waitForPuts(page, beforeSheet + SheetDraws);

@@ -228,6 +228,18 @@ export function pageTools(pictureCheck, browserName) {
 
   const pageNow = (page) => page.evaluate(() => performance.now());
 
+  // A whole run from Start: every frame drawn once, frame 511 on the screen.
+  async function playsWholeRun(page) {
+    await expectPicture(page, 'blank');
+    const before = await puts(page);
+    const started = await pageNow(page);
+    await (await button(page, 'Start')).click();
+    await waitForPuts(page, before + FramesPerRun);
+    await waitForIdle(page, started);
+    expect((await puts(page)) === before + FramesPerRun, 'one draw per frame');
+    await expectPicture(page, 'frame', '511');
+  }
+
   async function focusedCaption(page) {
     return page.evaluate(() => document.activeElement && document.activeElement.textContent);
   }
@@ -259,6 +271,7 @@ export function pageTools(pictureCheck, browserName) {
     clickInPage,
     waitForIdle,
     pageNow,
+    playsWholeRun,
     focusedCaption,
   };
 }
