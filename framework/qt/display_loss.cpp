@@ -9,8 +9,10 @@
 
 #include <QGuiApplication>
 #include <atomic>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 // After Qt's headers: Xlib's macros (Status, Bool) break them.
@@ -25,6 +27,18 @@ QtMessageHandler previous = nullptr;
 std::atomic<xcb_connection_t*> x11{nullptr};
 #ifdef FRAMEWORK_QT_PRIVATE
 std::atomic<wl_display*> wayland{nullptr};
+// A compositor that refuses a request sends the error and hangs up. The
+// hang-up can reach the socket before the error is read, and the library
+// then keeps only the hang-up as the connection's error, though it still
+// reports the refusal as it reads it. Seen here, the refusal is what ended
+// the connection, and the toolkit's word stands.
+std::atomic<bool> refused{false};
+
+void WaylandLog(const char* format, va_list args) {
+  // The library's report of a refused request, "interface@id: error N: ...".
+  if (std::strstr(format, ": error %d: ") != nullptr) refused = true;
+  std::vfprintf(stderr, format, args);
+}
 #endif
 std::once_flag said;
 
@@ -37,7 +51,7 @@ const char* LostDisplay() {
 #ifdef FRAMEWORK_QT_PRIVATE
   if (wl_display* d = wayland.load(); d != nullptr) {
     const int error = wl_display_get_error(d);
-    if (error == EPIPE || error == ECONNRESET) return "the Wayland compositor";
+    if ((error == EPIPE || error == ECONNRESET) && !refused) return "the Wayland compositor";
   }
 #endif
   return nullptr;
@@ -87,6 +101,8 @@ void SayWhenDisplayIsLost() {
   if (QGuiApplication::platformName().startsWith(QStringLiteral("wayland"))) {
     wayland = static_cast<wl_display*>(
         QGuiApplication::platformNativeInterface()->nativeResourceForIntegration("wl_display"));
+    // Qt 6.4.2 leaves the library's log to its default, stderr, as this does.
+    wl_log_set_handler_client(WaylandLog);
   }
 #endif
   previous = qInstallMessageHandler(Filter);
@@ -98,6 +114,7 @@ void StopWatchingDisplay() {
   x11 = nullptr;
 #ifdef FRAMEWORK_QT_PRIVATE
   wayland = nullptr;
+  refused = false;
 #endif
 }
 
