@@ -17,6 +17,7 @@ import os
 import signal
 import subprocess
 import sys
+import time
 
 PR_SET_CHILD_SUBREAPER = 36
 
@@ -44,6 +45,21 @@ def adopted():
                 continue
             if line[line.rindex(")") + 2 :].split()[1] == me:
                 yield int(entry)
+
+
+def ended_within(pid, seconds):
+    """How the process ended: a failure, or None for a clean exit. One that
+    outlasts the time is a failure too (it is killed after)."""
+    for _ in range(seconds * 20):
+        info = os.waitid(os.P_PID, pid, os.WEXITED | os.WNOHANG)
+        if info is not None:
+            if info.si_code != os.CLD_EXITED:
+                return (128 + info.si_status, f"ended by signal {info.si_status}")
+            if info.si_status != 0:
+                return (info.si_status, f"exited with status {info.si_status}")
+            return None
+        time.sleep(0.05)
+    return (1, f"still running {seconds} s after its starter ended, and was killed")
 
 
 def main():
@@ -78,6 +94,14 @@ def main():
                 failure = (128 + info.si_status, f"ended by signal {info.si_status}")
             elif info.si_status != 0:
                 failure = (info.si_status, f"exited with status {info.si_status}")
+    # The command can end while the program's own process is still on its
+    # way out (Wine's X library ending it as the display goes): its end, not
+    # the command's, says how it went. Bounded, for a program that hangs.
+    if failure is None:
+        for pid in adopted():
+            if name_of(pid) == program:
+                failure = ended_within(pid, 20)
+                break
     # What the program left behind (its desktop's explorer, a process it
     # started) goes with it, as it would with a Wine of its own.
     for pid in adopted():
