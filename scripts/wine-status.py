@@ -47,17 +47,22 @@ def adopted():
                 yield int(entry)
 
 
+def failure_of(info):
+    """An ended process's failure, as (status, words), or None for a clean exit."""
+    if info.si_code != os.CLD_EXITED:
+        return (128 + info.si_status, f"ended by signal {info.si_status}")
+    if info.si_status != 0:
+        return (info.si_status, f"exited with status {info.si_status}")
+    return None
+
+
 def ended_within(pid, seconds):
     """How the process ended: a failure, or None for a clean exit. One that
     outlasts the time is a failure too (it is killed after)."""
     for _ in range(seconds * 20):
         info = os.waitid(os.P_PID, pid, os.WEXITED | os.WNOHANG)
         if info is not None:
-            if info.si_code != os.CLD_EXITED:
-                return (128 + info.si_status, f"ended by signal {info.si_status}")
-            if info.si_status != 0:
-                return (info.si_status, f"exited with status {info.si_status}")
-            return None
+            return failure_of(info)
         time.sleep(0.05)
     return (1, f"still running {seconds} s after its starter ended, and was killed")
 
@@ -90,10 +95,7 @@ def main():
         if info.si_pid == command.pid:
             status = info.si_status if info.si_code == os.CLD_EXITED else 128 + info.si_status
         elif name == program and failure is None:
-            if info.si_code != os.CLD_EXITED:
-                failure = (128 + info.si_status, f"ended by signal {info.si_status}")
-            elif info.si_status != 0:
-                failure = (info.si_status, f"exited with status {info.si_status}")
+            failure = failure_of(info)
     # The command can end while the program's own process is still on its
     # way out (Wine's X library ending it as the display goes): its end, not
     # the command's, says how it went. Bounded, for a program that hangs.
