@@ -40,9 +40,9 @@ check: deps-check
 # Every test of every build. The builds take their turns (each uses every
 # core); a build's tests, mostly waiting, run while the next build compiles,
 # one preset's tests at a time. A step that fails does not stop the others:
-# every preset whose build succeeds has its tests run. Each step's time is
-# printed at the end, with every failed test under its step, and the status
-# is then non-zero.
+# every preset whose build succeeds has its tests run. Each step's time (on
+# the clock and in CPU) is printed at the end, with every failed test under
+# its step, and the status is then non-zero.
 # TUMBRIX_SKIP_WIN32=1 leaves out the Windows builds, as it does their tools.
 # A machine that cannot run 32-bit code still builds the 32-bit program; its
 # tests are reported skipped, and the reason is repeated here at the end.
@@ -81,7 +81,7 @@ $(ALL_PRESETS:%=built-%): built-%:
 	  'cmake --preset $* -DBUILD_TESTING=ON >/dev/null && cmake --build --preset $*'
 $(ALL_PRESETS:%=tested-%): tested-%: built-%
 	@if grep -q '^build $*	.*FAILED' $(TIMES)/steps 2>/dev/null; then \
-	  printf 'tests %s\t0\tnot run: its build failed\n' $* >>$(TIMES)/steps; \
+	  printf 'tests %s\t0\t0\tnot run: its build failed\n' $* >>$(TIMES)/steps; \
 	else scripts/timed.sh $(KEEP_GOING) $(TIMES) "tests $*" ctest --preset $* --parallel $(TEST_JOBS); fi
 .PHONY: pipeline-format
 pipeline-format: deps-test

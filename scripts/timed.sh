@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Runs a step of `make test` and keeps how long it took; prints them all at the
-# end, in the order the steps finished, with the tests that failed.
+# Runs a step of `make test` and keeps how long it took, on the clock and in
+# CPU time; prints them all at the end, in the order the steps finished, with
+# the tests that failed. The CPU time in all, over the cores, is the least
+# time the same work could take on this machine however it were arranged.
 #
 #   scripts/timed.sh [--keep-going] DIR NAME COMMAND [ARGS...]
 #       runs COMMAND, its status returned; with --keep-going a failure is
@@ -16,13 +18,17 @@ if [[ ${1:-} == --report ]]; then
   [[ -s $dir/steps ]] || exit 0
   echo
   echo "Times (the builds take turns; each preset's tests run beside the next build):"
+  printf '  %-16s %6s %8s\n' "" clock CPU
   failed=()
-  while IFS=$'\t' read -r name seconds outcome; do
-    printf '  %-16s %4d s  %s\n' "$name" "$seconds" "$outcome"
+  cpu_in_all=0
+  while IFS=$'\t' read -r name seconds cpu outcome; do
+    printf '  %-16s %4d s %6d s  %s\n' "$name" "$seconds" "$cpu" "$outcome"
+    cpu_in_all=$((cpu_in_all + cpu))
     [[ $outcome == passed ]] || failed+=("$name")
   done <"$dir/steps"
   if [[ -s $dir/start ]]; then
-    printf '  %-16s %4d s\n' "in all" $(($(date +%s) - $(<"$dir/start")))
+    printf '  %-16s %4d s %6d s  (on %d cores, no less than %d s)\n' "in all" \
+      $(($(date +%s) - $(<"$dir/start"))) "$cpu_in_all" "$(nproc)" $((cpu_in_all / $(nproc)))
   fi
   ((${#failed[@]})) || exit 0
   echo
@@ -57,8 +63,16 @@ status=0
 "$@" 2>&1 | tee "$dir/${name// /-}.log" || status=$?
 outcome=passed
 ((status == 0)) || outcome="FAILED (status $status)"
+# The CPU time of the step's processes, user and system, from the kernel's
+# account of this shell's children (which holds what they waited for in turn;
+# a daemon one of them left running, such as a Wine server, is not in it).
+stat=$(</proc/$$/stat)
+read -r -a fields <<<"${stat##*) }"
+# After the name: state is field 3, the children's user and system times 16 and 17.
+tick=$(getconf CLK_TCK)
+cpu=$(((fields[13] + fields[14] + tick / 2) / tick))
 # Lines this short are written whole, whichever step finishes at the same moment.
-printf '%s\t%d\t%s\n' "$name" $(($(date +%s) - start)) "$outcome" >>"$dir/steps"
+printf '%s\t%d\t%d\t%s\n' "$name" $(($(date +%s) - start)) "$cpu" "$outcome" >>"$dir/steps"
 if [[ -n $keep_going ]]; then
   exit 0
 fi
