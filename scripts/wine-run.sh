@@ -20,9 +20,10 @@
 # Tests put scripts/with-xvfb.sh in front, for a screen of their own; on a
 # desktop the program shows on yours. TUMBRIX_WINE_DPI=144 (say) gives the
 # screen that density, as Windows' display scaling does (150 %), from a prefix
-# made for it (build/win64/wineprefix-144dpi). TUMBRIX_WINE_TEMPLATE names
-# another prefix to copy. Exit status 77 means this machine cannot run the program at
-# all (a kernel without 32-bit x86 support); CTest reports it as a skip.
+# made for it (build/win64/wineprefix-144dpi). TUMBRIX_WINE_TEMPLATE=PATH
+# puts the prefixes to copy elsewhere (PATH, and PATH-144dpi for 144 dpi).
+# Exit status 77 means this machine cannot run the program at all (a kernel
+# without 32-bit x86 support); CTest reports it as a skip.
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -124,11 +125,11 @@ dpi=${TUMBRIX_WINE_DPI:-96}
   echo "wine-run: TUMBRIX_WINE_DPI=$dpi is not a number of pixels per inch" >&2
   exit 2
 }
-if ((dpi == 96)); then
-  template=${TUMBRIX_WINE_TEMPLATE:-$repo/build/$arch/wineprefix}
-else
-  template=${TUMBRIX_WINE_TEMPLATE:-$repo/build/$arch/wineprefix-${dpi}dpi}
-fi
+# Each density has a template of its own beside the usual one: one template
+# for every density would be made again for each in turn, under the tests
+# still running on it.
+template=${TUMBRIX_WINE_TEMPLATE:-$repo/build/$arch/wineprefix}
+((dpi == 96)) || template+=-${dpi}dpi
 export WINEARCH=$arch
 export WINEDEBUG=${WINEDEBUG:--all}
 # Wine starts helpers with the loader it was started by; Debian's plain `wine`
