@@ -2,23 +2,28 @@
 # (scripts/install-deps.sh, one list per job).
 .PHONY: build run test clean package
 
-# In CI, warnings are errors.
+# In CI, warnings are errors: the test builds are configured so. The program's
+# own targets (build, package, windows, web) keep whatever the folder has, so
+# that they reuse a tested build as it is.
 export TUMBRIX_WERROR ?= $(if $(CI),ON,OFF)
 
 .PHONY: deps-build deps-check deps-test deps-windows deps-bench deps-pictures deps-tidy deps-web deps-soak
 deps-build deps-check deps-test deps-windows deps-bench deps-pictures deps-tidy deps-web deps-soak:
 	@scripts/install-deps.sh $(@:deps-%=%)
 
-# The program alone: the tests and their tools are for `make test`.
+# The program alone, in the folder `make test` builds and tests it in: turning
+# tests on adds test programs and changes nothing else, so a tree that `make
+# test` built is reused as it is, and what runs and ships is what was tested.
+# The test programs themselves are built by `make test` alone.
 build: deps-build
-	cmake --preset default -DBUILD_TESTING=OFF
+	cmake --preset default >/dev/null
 	cmake --build --preset default --target tumbrix
 
 run: build
 	build/default/tumbrix
 
 package: deps-build
-	cmake --preset default -DBUILD_TESTING=OFF
+	cmake --preset default >/dev/null
 	cmake --build --preset default --target tumbrix tumbrix_documents
 	cpack --preset default
 
@@ -51,12 +56,13 @@ TIMES = build/times
 test:
 	@rm -rf $(TIMES) && mkdir -p $(TIMES) && date +%s >$(TIMES)/start
 	@scripts/timed.sh $(TIMES) install scripts/install-deps.sh test
-	@status=0; $(MAKE) --no-print-directory -j2 --output-sync=target PIPELINE=1 pipeline-format \
+	@status=0; run=$$(date +%s)-$$$$; \
+	  $(MAKE) --no-print-directory -j2 --output-sync=target PIPELINE=1 TEST_RUN=$$run pipeline-format \
 	  $(PRESETS:%=tested-%) || status=$$?; scripts/timed.sh --report $(TIMES) || status=1; \
-	  exit $$status
+	  scripts/leftovers.sh $$run || status=1; exit $$status
 ifneq ($(TUMBRIX_SKIP_WIN32),1)
 	@reason=$$(scripts/wine-run.sh --can-run win32) || \
-	  echo "Skipped: the 32-bit Windows build's tests under Wine: $$reason."
+	  echo "Skipped: the 32-bit Windows build's tests under Wine, whose test programs were not built: $$reason."
 endif
 
 # One preset's build and tests alone. public-qt is the Linux build through
@@ -78,11 +84,13 @@ ALL_PRESETS = default sanitize web win64 win32 public-qt
 KEEP_GOING = $(if $(filter 1,$(PIPELINE)),--keep-going)
 $(ALL_PRESETS:%=built-%): built-%:
 	@scripts/timed.sh $(KEEP_GOING) $(TIMES) "build $*" sh -c \
-	  'cmake --preset $* -DBUILD_TESTING=ON >/dev/null && cmake --build --preset $*'
+	  'cmake --preset $* -DBUILD_TESTING=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=$(TUMBRIX_WERROR) >/dev/null && \
+	   cmake --build --preset $*'
 $(ALL_PRESETS:%=tested-%): tested-%: built-%
 	@if grep -q '^build $*	.*FAILED' $(TIMES)/steps 2>/dev/null; then \
 	  printf 'tests %s\t0\t0\tnot run: its build failed\n' $* >>$(TIMES)/steps; \
-	else scripts/timed.sh $(KEEP_GOING) $(TIMES) "tests $*" ctest --preset $* --parallel $(TEST_JOBS); fi
+	else TUMBRIX_TEST_RUN=$(TEST_RUN) scripts/timed.sh $(KEEP_GOING) $(TIMES) "tests $*" \
+	  ctest --preset $* --parallel $(TEST_JOBS); fi
 .PHONY: pipeline-format
 pipeline-format: deps-test
 	@scripts/timed.sh --keep-going $(TIMES) format $(MAKE) --no-print-directory check-format
@@ -107,8 +115,8 @@ soak: deps-test deps-soak
 windows: win32 win64
 
 win32 win64: deps-windows
-	cmake --preset $@
-	cmake --build --preset $@
+	cmake --preset $@ >/dev/null
+	cmake --build --preset $@ --target tumbrix
 	cpack --preset $@
 
 clean:
@@ -117,7 +125,7 @@ clean:
 # The page: build/web/ is a static folder any web server can serve as it is.
 .PHONY: web serve-web bench-web
 web: deps-web
-	cmake --preset web -DBUILD_TESTING=OFF
+	cmake --preset web >/dev/null
 	cmake --build --preset web --target tumbrix
 
 serve-web: web

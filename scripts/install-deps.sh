@@ -20,7 +20,7 @@ set -euo pipefail
 
 # qt6-wayland: on a Wayland desktop the program runs natively, not through XWayland.
 # qt6-base-private-dev and libwayland-dev: the picture's own Wayland surface.
-build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-private-dev qt6-qpa-plugins qt6-wayland
+build=(cmake ninja-build g++ pkg-config libgtest-dev qt6-base-dev qt6-base-private-dev qt6-qpa-plugins qt6-wayland
   fonts-dejavu-core libx11-dev libxcb1-dev libxcb-shm0-dev libwayland-dev dpkg-dev)
 # Virtual screens, X and Wayland, and the means to click on them and look at them.
 screen=(xvfb xauth xdotool x11-apps imagemagick weston)
@@ -47,7 +47,7 @@ tidy=(clang-tidy)
 # fonts-dejavu-extra: DejaVu Sans Condensed, the narrow face the page's
 # buttons fall back to where the system has none of the layout's own.
 # python3: its static server is the plain host the page-as-an-app tests serve from.
-web=(emscripten chromium firefox-esr nodejs fonts-dejavu-extra python3)
+web=(emscripten googletest chromium firefox-esr nodejs fonts-dejavu-extra python3)
 command -v npm >/dev/null || web+=(npm)
 # CPU, memory and disk pressure beside a soak's test runs.
 soak=(stress-ng)

@@ -46,7 +46,7 @@ rm -rf "$out"
 mkdir -p "$out/failures"
 
 echo "soak: building $preset"
-cmake --preset "$preset" -DBUILD_TESTING=ON >/dev/null
+cmake --preset "$preset" -DBUILD_TESTING=ON -DCMAKE_COMPILE_WARNING_AS_ERROR="${TUMBRIX_WERROR:-OFF}" >/dev/null
 cmake --build --preset "$preset" >"$out/build.log" 2>&1 || {
   tail -n 30 "$out/build.log" >&2
   echo "soak: the build failed; its log is $out/build.log" >&2

@@ -27,8 +27,13 @@ if [[ ${1:-} == --report ]]; then
     [[ $outcome == passed ]] || failed+=("$name")
   done <"$dir/steps"
   if [[ -s $dir/start ]]; then
+    total=$(($(date +%s) - $(<"$dir/start")))
     printf '  %-16s %4d s %6d s  (on %d cores, no less than %d s)\n' "in all" \
-      $(($(date +%s) - $(<"$dir/start"))) "$cpu_in_all" "$(nproc)" $((cpu_in_all / $(nproc)))
+      "$total" "$cpu_in_all" "$(nproc)" $((cpu_in_all / $(nproc)))
+    # The gate's budget: a fresh make test on 2 cores, install included.
+    budget=${TUMBRIX_TEST_BUDGET:-900}
+    printf '  %-16s %4d s           (%s)\n' "budget" "$budget" \
+      "$( ((total <= budget)) && echo "within it" || echo "OVER by $((total - budget)) s")"
   fi
   ((${#failed[@]})) || exit 0
   echo

@@ -71,8 +71,10 @@ else
   backend=headless-backend.so
 fi
 
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
+# shellcheck source=seal.sh
+source "$(dirname "$0")/seal.sh"
+# The compositor's socket goes in the runtime folder, which must be the test's own.
+seal_session --new-runtime "$work"
 # Unique among the runs of this machine, though the folder alone keeps it apart.
 export WAYLAND_DISPLAY=tumbrix-$$
 # The desktop shell's defaults but for its panel, whose terminal launcher a

@@ -16,6 +16,8 @@
 #   scripts/wine-run.sh --can-run win32|win64    says whether this machine can run
 #                                                that build under Wine; if not,
 #                                                prints why and exits 77
+#   scripts/wine-run.sh --stop win32|win64       ends the Wine servers the runs of
+#                                                that build share, and all they run
 #
 # Tests put scripts/with-xvfb.sh in front, for a screen of their own; on a
 # desktop the program shows on yours. TUMBRIX_WINE_DPI=144 (say) gives the
@@ -30,7 +32,7 @@ repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 skip=77
 
 usage() {
-  echo "usage: $0 PROGRAM.exe [ARGS...] | --env PROGRAM.exe COMMAND [ARGS...] | --can-run win32|win64" >&2
+  echo "usage: $0 PROGRAM.exe [ARGS...] | --env PROGRAM.exe COMMAND [ARGS...] | --can-run|--stop win32|win64" >&2
   exit 2
 }
 
@@ -90,6 +92,19 @@ case $1 in
     find_wine "$2" || status=$?
     ((status != skip)) || echo "$reason"
     exit "$status"
+    ;;
+  --stop)
+    # At the end of a build's tests (a CTest fixture's clean-up): the shared
+    # servers, kept a while for the next run, would outlive the tests.
+    [[ $# -eq 2 ]] || usage
+    find_wine "$2" || exit 0
+    for prefix in "${TUMBRIX_WINE_TEMPLATE:-$repo/build/$2/wineprefix}"*-shared; do
+      [[ -d $prefix ]] || continue
+      WINEPREFIX=$prefix "$server" -k 2>/dev/null || true
+      # -k asks; -w waits until the server and everything it ran are gone.
+      WINEPREFIX=$prefix "$server" -w 2>/dev/null || true
+    done
+    exit 0
     ;;
   --env)
     [[ $# -ge 3 ]] || usage

@@ -16,6 +16,6 @@ fi
 runtime=$(mktemp -d)
 chmod 700 "$runtime"
 status=0
-XDG_RUNTIME_DIR=$runtime dbus-run-session -- "$@" || status=$?
+XDG_RUNTIME_DIR=$runtime TUMBRIX_OWN_RUNTIME=1 dbus-run-session -- "$@" || status=$?
 rm -rf "$runtime"
 exit $status

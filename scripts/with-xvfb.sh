@@ -36,6 +36,9 @@ cleanup() {
 trap cleanup EXIT
 
 start_xvfb with-xvfb "$work" "${options[@]}" || exit 1
+# shellcheck source=seal.sh
+source "$(dirname "$0")/seal.sh"
+seal_session "$work"
 
 status=0
 DISPLAY=$xvfb_display TUMBRIX_XVFB_PID=$xvfb_pid "$@" || status=$?
