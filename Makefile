@@ -7,8 +7,10 @@
 # that they reuse a tested build as it is.
 export TUMBRIX_WERROR ?= $(if $(CI),ON,OFF)
 
-.PHONY: deps-build deps-check deps-test deps-windows deps-bench deps-pictures deps-tidy deps-web deps-soak
-deps-build deps-check deps-test deps-windows deps-bench deps-pictures deps-tidy deps-web deps-soak:
+.PHONY: deps-build deps-check deps-test deps-windows deps-bench deps-pictures deps-tidy deps-web deps-soak \
+  deps-desktop
+deps-build deps-check deps-test deps-windows deps-bench deps-pictures deps-tidy deps-web deps-soak \
+  deps-desktop:
 	@scripts/install-deps.sh $(@:deps-%=%)
 
 # The program alone, in the folder `make test` builds and tests it in: turning
@@ -105,8 +107,11 @@ endif
 # One preset's tests RUNS times (10) beside a load like a fresh make test's,
 # from cold caches with COLD=1; lists every test that failed even once, with
 # its output (scripts/soak.sh). make soak PRESET=sanitize RUNS=10 COLD=1, say.
+# DESKTOP=1 first installs what a desktop has beside the project's packages
+# (a session bus that X autolaunches, the accessibility bus, fonts, themes),
+# which then stays on the machine: the tests must pass there too.
 .PHONY: soak
-soak: deps-test deps-soak
+soak: deps-test deps-soak $(if $(filter 1,$(DESKTOP)),deps-desktop)
 	scripts/soak.sh --runs $(or $(RUNS),10) $(if $(filter 1,$(COLD)),--cold) $(or $(PRESET),default)
 
 # The Windows builds, build/win32/tumbrix.exe (32-bit) and build/win64/tumbrix.exe

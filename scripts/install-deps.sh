@@ -16,6 +16,8 @@
 #   web       build the web page and run its tests in headless Chromium and
 #             Firefox
 #   soak      what `make soak` adds to a test run: the load it puts beside it
+#   desktop   what a desktop has installed beside the project's own packages,
+#             for a soak that checks the tests do not depend on its absence
 set -euo pipefail
 
 # qt6-wayland: on a Wayland desktop the program runs natively, not through XWayland.
@@ -51,9 +53,13 @@ web=(emscripten googletest chromium firefox-esr nodejs fonts-dejavu-extra python
 command -v npm >/dev/null || web+=(npm)
 # CPU, memory and disk pressure beside a soak's test runs.
 soak=(stress-ng)
+# A desktop's session bus (autolaunched on X by dbus-x11, or per user), its
+# accessibility bus, and the fonts, icons and toolkit themes it brings.
+desktop=(dbus-x11 dbus-user-session at-spi2-core fonts-liberation2 fonts-noto-core fonts-cantarell
+  adwaita-icon-theme gnome-themes-extra qt6-gtk-platformtheme)
 
 if [[ $# -eq 0 ]]; then
-  echo "usage: $0 build|check|test|windows|bench|pictures|tidy|web|soak..." >&2
+  echo "usage: $0 build|check|test|windows|bench|pictures|tidy|web|soak|desktop..." >&2
   exit 2
 fi
 
@@ -88,6 +94,7 @@ for job in "$@"; do
       node_tests=1
       ;;
     soak) want+=("${soak[@]}") ;;
+    desktop) want+=("${desktop[@]}") ;;
     *)
       echo "$0: no job '$job'" >&2
       exit 2
