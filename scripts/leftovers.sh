@@ -16,7 +16,7 @@ marked() {
     pid=${environ#/proc/}
     pid=${pid%/environ}
     [[ $pid != "$$" && $pid != "$BASHPID" ]] || continue
-    tr '\0' '\n' <"$environ" 2>/dev/null | grep -qxF "TUMBRIX_TEST_RUN=$id" && echo "$pid"
+    { tr '\0' '\n' <"$environ"; } 2>/dev/null | grep -qxF "TUMBRIX_TEST_RUN=$id" && echo "$pid"
   done
   return 0
 }
