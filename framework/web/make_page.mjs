@@ -6,10 +6,12 @@
 // hold; index.html asks for index.js and index.wasm by it and holds their
 // hashes, and the worker holds every file's, so that neither a browser nor a
 // server caught halfway through putting up a new build can start the program
-// from two builds' files.
+// from two builds' files. The page's Content-Security-Policy allows its own
+// files alone: its inline script and style by their hashes, made here.
+// Nothing but the files' contents goes into the folder, so one commit built
+// anywhere makes the same bytes.
 //
 //   node make_page.mjs FOLDER ICON_NAME ICON_PNG
-//
 // ICON_PNG, a square picture, becomes FOLDER/ICON_NAME.png as it is, and
 // ICON_NAME-192.png and ICON_NAME-512.png (the maskable one) enlarged by
 // whole pixels, crisp as the page shows every picture.
@@ -70,7 +72,24 @@ id.update(shell).update(worker);
 const build = id.digest('hex').slice(0, 16);
 
 const start = { build, script: integrity(built['index.js']), wasm: integrity(built['index.wasm']) };
-const page = shell.replace('{{{ SCRIPT }}}', `<script>startPage(${JSON.stringify(start)});</script>`);
+const body = shell.replace('{{{ SCRIPT }}}', `<script>startPage(${JSON.stringify(start)});</script>`);
+
+// The policy: nothing but what the page names. The program's script and
+// WebAssembly come from the page's own folder; the manifest is made in the
+// page (web_window.js) as a data: address, and so is the placeholder icon.
+const hashes = (tag) => [...body.matchAll(new RegExp(`<${tag}>([\\s\\S]*?)</${tag}>`, 'g'))]
+  .map(([, text]) => `'sha256-${createHash('sha256').update(text).digest('base64')}'`);
+const policy = [
+  "default-src 'none'",
+  `script-src 'self' 'wasm-unsafe-eval' ${hashes('script').join(' ')}`,
+  `style-src ${hashes('style').join(' ')}`,
+  "img-src 'self' data:",
+  "connect-src 'self'",
+  "worker-src 'self'",
+  'manifest-src data:',
+  "base-uri 'none'",
+].join('; ');
+const page = body.replace('{{{ POLICY }}}', policy);
 writeFileSync(inFolder('index.html'), page);
 
 const files = { 'index.html': integrity(page) };

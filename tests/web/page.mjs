@@ -11,6 +11,27 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { decodePng } from '../../framework/web/png.mjs';
 
+// Before any of the page's own script: each Content-Security-Policy
+// violation the page meets is said on its console, where the browsers tell
+// their own.
+function reportViolations() {
+  document.addEventListener('securitypolicyviolation', (e) => {
+    console.error(`Content-Security-Policy violation: ${e.effectiveDirective} blocked ` +
+      `${e.blockedURI || 'inline'} at ${e.sourceFile}:${e.lineNumber}`);
+  });
+}
+
+// Gathers what goes wrong in `page` into page.errors: uncaught exceptions and
+// every Content-Security-Policy violation.
+export async function collectErrors(page) {
+  page.errors = [];
+  page.on('pageerror', (e) => page.errors.push(e.stack || String(e)));
+  page.on('console', (message) => {
+    if (/Content.Security.Policy/i.test(message.text())) page.errors.push(message.text());
+  });
+  await page.evaluateOnNewDocument(reportViolations);
+}
+
 export function pageTools(pictureCheck, browserName) {
   // The window's layout as the program has it (`picture_check layout`): the
   // client area's size, the picture's place and each button's, by caption.
@@ -91,8 +112,7 @@ export function pageTools(pictureCheck, browserName) {
     const page = await browser.newPage();
     opened.push(page);
     await page.setViewport({ width: 800, height: 600, deviceScaleFactor: scale });
-    page.errors = [];
-    page.on('pageerror', (e) => page.errors.push(e.stack || String(e)));
+    await collectErrors(page);
     await page.evaluateOnNewDocument(countProgram);
     await prepare(page);
     await page.goto(url);
