@@ -11,7 +11,9 @@
 // Nothing but the files' contents goes into the folder, so one commit built
 // anywhere makes the same bytes.
 //
-//   node make_page.mjs FOLDER ICON_NAME ICON_PNG
+//   node make_page.mjs FOLDER ICON_NAME ICON_PNG DESCRIPTION
+//
+// DESCRIPTION is what the page tells search engines and link previews.
 // ICON_PNG, a square picture, becomes FOLDER/ICON_NAME.png as it is, and
 // ICON_NAME-192.png and ICON_NAME-512.png (the maskable one) enlarged by
 // whole pixels, crisp as the page shows every picture.
@@ -20,9 +22,9 @@ import { readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { decodePng, encodePng } from './png.mjs';
 
-const [folder, iconName, iconPng] = process.argv.slice(2);
-if (!iconPng) {
-  console.error('usage: node make_page.mjs FOLDER ICON_NAME ICON_PNG');
+const [folder, iconName, iconPng, description] = process.argv.slice(2);
+if (!description) {
+  console.error('usage: node make_page.mjs FOLDER ICON_NAME ICON_PNG DESCRIPTION');
   process.exit(2);
 }
 const here = (name) => new URL(name, import.meta.url);
@@ -68,11 +70,13 @@ const built = {
 
 const id = createHash('sha256');
 for (const [name, bytes] of Object.entries(built)) id.update(`${name} ${integrity(bytes)}\n`);
-id.update(shell).update(worker);
+id.update(shell).update(worker).update(description);
 const build = id.digest('hex').slice(0, 16);
 
+const escapeHtml = (text) => text.replace(/[&<>"]/g, (c) => `&#${c.charCodeAt(0)};`);
 const start = { build, script: integrity(built['index.js']), wasm: integrity(built['index.wasm']) };
-const body = shell.replace('{{{ SCRIPT }}}', `<script>startPage(${JSON.stringify(start)});</script>`);
+const body = shell.replace('{{{ DESCRIPTION }}}', escapeHtml(description))
+  .replace('{{{ SCRIPT }}}', `<script>startPage(${JSON.stringify(start)});</script>`);
 
 // The policy: nothing but what the page names. The program's script and
 // WebAssembly come from the page's own folder; the manifest is made in the

@@ -191,6 +191,9 @@ mergeInto(LibraryManager.library, {
     canvas.height = height;
     canvas.style.width = width + 'px';
     canvas.style.height = height + 'px';
+    // Screen readers are told what the picture shows by its status region
+    // (fw_web_describe), not by the canvas, which has nothing to say.
+    canvas.setAttribute('aria-hidden', 'true');
     client.appendChild(canvas);
     frame.appendChild(client);
     FwWeb.host().appendChild(frame);

@@ -47,6 +47,10 @@ const work = mkdtempSync(path.join(tmpdir(), `tumbrix-app-${browserName}-`));
 // The id a build's worker names its cache by.
 const buildOf = (dir) => readFileSync(path.join(dir, 'service-worker.js'), 'utf8').match(/"build": "(\w+)"/)[1];
 
+// The page's description, as the real build gave it.
+const description = readFileSync(path.join(folder, 'index.html'), 'utf8')
+  .match(/<meta name="description" content="([^"]*)">/)[1].replace(/&#(\d+);/g, (_, c) => String.fromCharCode(c));
+
 // A wasm custom section: ignored by the program, readable by whoever compiles it.
 function customSection(name, text) {
   const leb = (n) => {
@@ -70,7 +74,7 @@ function makeBuild(mark) {
     `${readFileSync(path.join(folder, 'index.js'), 'utf8')}\nwindow.testScriptBuild = '${mark}';\n`);
   writeFileSync(path.join(dir, 'index.wasm'),
     Buffer.concat([readFileSync(path.join(folder, 'index.wasm')), customSection('test-build', mark)]));
-  const made = spawnSync(process.execPath, [makePage, dir, iconName, path.join(folder, `${iconName}.png`)],
+  const made = spawnSync(process.execPath, [makePage, dir, iconName, path.join(folder, `${iconName}.png`), description],
     { encoding: 'utf8' });
   if (made.status !== 0) throw new Error(`make_page.mjs failed: ${made.stderr}`);
   return { mark, dir, build: buildOf(dir) };

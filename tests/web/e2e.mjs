@@ -47,6 +47,20 @@ const policyRules = {
   'base-uri': [["'none'"], 0],
 };
 
+// WCAG's contrast of two sRGB colours ([r, g, b], 0-255).
+function contrast(a, b) {
+  const luminance = (rgb) => {
+    const [r, g, bl] = rgb.map((c) => {
+      const v = c / 255;
+      return v <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * bl;
+  };
+  const [l1, l2] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+  return (l1 + 0.05) / (l2 + 0.05);
+}
+const colours = (css) => [...css.matchAll(/rgba?\((\d+), (\d+), (\d+)/g)].map((m) => m.slice(1, 4).map(Number));
+
 // ---------------------------------------------------------------- the cases
 
 const cases = {
@@ -146,6 +160,57 @@ const cases = {
       page.errors = others;
     } finally {
       await server.close();
+    }
+  },
+
+  // What an audit of the page finds wanting, each a table of cases: its
+  // description; the text of its title bar, white, against every colour of
+  // the bar's gradient; and at a phone's width, or zoomed 400 %, every part
+  // of the window where the page can be scrolled to it.
+  async audit(browser, url) {
+    const page = await open(browser, url);
+    const description = await page.$eval('meta[name="description"]', (m) => m.content).catch(() => '');
+    expect(description.startsWith('Tumbrix') && description.length >= 50, `the description is "${description}"`);
+
+    for (const [what, text, background] of [
+      ['the window\'s caption', '.fw-caption', '.fw-titlebar'],
+      ['a button\'s caption', '.fw-button', '.fw-button'],
+    ]) {
+      const css = await page.evaluate((t, b) => {
+        const back = getComputedStyle(document.querySelector(b));
+        return { colour: getComputedStyle(document.querySelector(t)).color,
+          image: back.backgroundImage, plain: back.backgroundColor };
+      }, text, background);
+      const [fore] = colours(css.colour);
+      const ends = css.image === 'none' ? colours(css.plain) : colours(css.image);
+      expect(fore && ends.length > 0, `${what}: colours ${JSON.stringify(css)}`);
+      // Along the gradient, as it blends its colours: every 1/32 of the way.
+      for (let i = 0; i + 1 < Math.max(ends.length, 2); ++i) {
+        const [from, to] = [ends[i], ends[i + 1] || ends[i]];
+        for (let step = 0; step <= 32; ++step) {
+          const at = from.map((c, k) => c + ((to[k] - c) * step) / 32);
+          const ratio = contrast(fore, at);
+          expect(ratio >= 4.5, `${what}: ${ratio.toFixed(2)}:1 against rgb(${at.map(Math.round)})`);
+        }
+      }
+    }
+
+    for (const [width, height, what] of [[320, 568, 'a phone'], [320, 256, '1280x1024 at 400 %'], [800, 600, 'a desktop']]) {
+      await page.setViewport({ width, height });
+      const parts = await page.evaluate(() => {
+        const page = document.scrollingElement;
+        return [...document.querySelectorAll('.fw-window, .fw-window *')].map((e) => {
+          const r = e.getBoundingClientRect();
+          return { name: e.className || e.tagName, left: r.left + scrollX, top: r.top + scrollY,
+            right: r.right + scrollX, bottom: r.bottom + scrollY, width: page.scrollWidth, height: page.scrollHeight };
+        });
+      });
+      expect(parts.length > 5, `${what}: the window has ${parts.length} parts`);
+      for (const p of parts) {
+        expect(p.left >= 0 && p.top >= 0 && p.right <= p.width && p.bottom <= p.height,
+          `${what} (${width}x${height}): ${p.name} at ${p.left},${p.top} to ${p.right},${p.bottom}, ` +
+          `out of the ${p.width}x${p.height} the page scrolls over`);
+      }
     }
   },
 
