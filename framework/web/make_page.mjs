@@ -75,7 +75,7 @@ const build = id.digest('hex').slice(0, 16);
 
 const escapeHtml = (text) => text.replace(/[&<>"]/g, (c) => `&#${c.charCodeAt(0)};`);
 const start = { build, script: integrity(built['index.js']), wasm: integrity(built['index.wasm']) };
-const body = shell.replace('{{{ DESCRIPTION }}}', escapeHtml(description))
+const body = shell.replace('{{{ DESCRIPTION }}}', () => escapeHtml(description))
   .replace('{{{ SCRIPT }}}', `<script>startPage(${JSON.stringify(start)});</script>`);
 
 // The policy: nothing but what the page names. The program's script and
