@@ -6,10 +6,14 @@
 // hold; index.html asks for index.js and index.wasm by it and holds their
 // hashes, and the worker holds every file's, so that neither a browser nor a
 // server caught halfway through putting up a new build can start the program
-// from two builds' files.
+// from two builds' files. The page's Content-Security-Policy allows its own
+// files alone: its inline script and style by their hashes, made here.
+// Nothing but the files' contents goes into the folder, so one commit built
+// anywhere makes the same bytes.
 //
-//   node make_page.mjs FOLDER ICON_NAME ICON_PNG
+//   node make_page.mjs FOLDER ICON_NAME ICON_PNG DESCRIPTION
 //
+// DESCRIPTION is what the page tells search engines and link previews.
 // ICON_PNG, a square picture, becomes FOLDER/ICON_NAME.png as it is, and
 // ICON_NAME-192.png and ICON_NAME-512.png (the maskable one) enlarged by
 // whole pixels, crisp as the page shows every picture.
@@ -18,9 +22,9 @@ import { readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { decodePng, encodePng } from './png.mjs';
 
-const [folder, iconName, iconPng] = process.argv.slice(2);
-if (!iconPng) {
-  console.error('usage: node make_page.mjs FOLDER ICON_NAME ICON_PNG');
+const [folder, iconName, iconPng, description] = process.argv.slice(2);
+if (!description) {
+  console.error('usage: node make_page.mjs FOLDER ICON_NAME ICON_PNG DESCRIPTION');
   process.exit(2);
 }
 const here = (name) => new URL(name, import.meta.url);
@@ -66,11 +70,30 @@ const built = {
 
 const id = createHash('sha256');
 for (const [name, bytes] of Object.entries(built)) id.update(`${name} ${integrity(bytes)}\n`);
-id.update(shell).update(worker);
+id.update(shell).update(worker).update(description);
 const build = id.digest('hex').slice(0, 16);
 
+const escapeHtml = (text) => text.replace(/[&<>"]/g, (c) => `&#${c.charCodeAt(0)};`);
 const start = { build, script: integrity(built['index.js']), wasm: integrity(built['index.wasm']) };
-const page = shell.replace('{{{ SCRIPT }}}', `<script>startPage(${JSON.stringify(start)});</script>`);
+const body = shell.replace('{{{ DESCRIPTION }}}', () => escapeHtml(description))
+  .replace('{{{ SCRIPT }}}', `<script>startPage(${JSON.stringify(start)});</script>`);
+
+// The policy: nothing but what the page names. The program's script and
+// WebAssembly come from the page's own folder; the manifest is made in the
+// page (web_window.js) as a data: address, and so is the placeholder icon.
+const hashes = (tag) => [...body.matchAll(new RegExp(`<${tag}>([\\s\\S]*?)</${tag}>`, 'g'))]
+  .map(([, text]) => `'sha256-${createHash('sha256').update(text).digest('base64')}'`);
+const policy = [
+  "default-src 'none'",
+  `script-src 'self' 'wasm-unsafe-eval' ${hashes('script').join(' ')}`,
+  `style-src ${hashes('style').join(' ')}`,
+  "img-src 'self' data:",
+  "connect-src 'self'",
+  "worker-src 'self'",
+  'manifest-src data:',
+  "base-uri 'none'",
+].join('; ');
+const page = body.replace('{{{ POLICY }}}', policy);
 writeFileSync(inFolder('index.html'), page);
 
 const files = { 'index.html': integrity(page) };

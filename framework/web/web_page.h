@@ -16,15 +16,11 @@ void fw_web_destroy_window(int window);
 void fw_web_show(int window, int visible);
 int fw_web_visible(int window);
 void fw_web_focus(int window, int button);
-int fw_web_focused(int window, int button);
 void fw_web_put(int window, const std::uint8_t* bits, int pitch, int left, int top, int width,
                 int height);
-int fw_web_caption_width(int window, int button);
 // Says what a region of the client area shows, `length` bytes of UTF-8.
 void fw_web_describe(int window, int left, int top, int width, int height, const char* text,
                      int length);
-// Queues a click of a button (its index) or the close box (page_event::CloseBox).
-void fw_web_post(int window, int what);
 // The next queued event, encoded as page_event.h says; page_event::None when none.
 int fw_web_next_event();
 // Suspends until an event is queued.

@@ -4,6 +4,14 @@
 #include "framework/web/web_page.h"
 #include "framework/window_probe.h"
 
+// The page's side of the probe, in web_probe.js.
+extern "C" {
+// Queues a click of a button (its index) or the close box (page_event::CloseBox).
+void fw_web_post(int window, int what);
+int fw_web_focused(int window, int button);
+int fw_web_caption_width(int window, int button);
+}
+
 namespace framework::platform {
 
 namespace {

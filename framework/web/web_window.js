@@ -3,9 +3,7 @@
 // pace, and the modal message. Browser events never call into the program:
 // they are queued, and the program's loop takes them when it asks for events.
 // The framework's names, in the page and the program's imports, all begin
-// with fw. What the page does with each put, each canvas drawn and each time
-// the loop goes idle is a method of FwWeb (put, present, idle), which a test
-// build of the page may watch.
+// with fw.
 
 mergeInto(LibraryManager.library, {
   $FwWeb__deps: ['$callUserCallback', '$FwEvent'],
@@ -193,6 +191,9 @@ mergeInto(LibraryManager.library, {
     canvas.height = height;
     canvas.style.width = width + 'px';
     canvas.style.height = height + 'px';
+    // Screen readers are told what the picture shows by its status region
+    // (fw_web_describe), not by the canvas, which has nothing to say.
+    canvas.setAttribute('aria-hidden', 'true');
     client.appendChild(canvas);
     frame.appendChild(client);
     FwWeb.host().appendChild(frame);
@@ -289,27 +290,11 @@ mergeInto(LibraryManager.library, {
     FwWeb.windows[id].buttons[index].focus();
   },
 
-  fw_web_focused__deps: ['$FwWeb'],
-  fw_web_focused: function(id, index) {
-    return document.activeElement === FwWeb.windows[id].buttons[index] ? 1 : 0;
-  },
-
   fw_web_put__deps: ['$FwWeb'],
   fw_web_put: function(id, bits, pitch, left, top, width, height) {
     var w = FwWeb.windows[id];
     if (w && width > 0 && height > 0) FwWeb.put(w, bits, pitch, left, top, width, height);
   },
-
-  fw_web_caption_width__deps: ['$FwWeb'],
-  fw_web_caption_width: function(id, index) {
-    var button = FwWeb.windows[id].buttons[index];
-    if (!FwWeb.measure) FwWeb.measure = document.createElement('canvas').getContext('2d');
-    FwWeb.measure.font = getComputedStyle(button).font;
-    return Math.ceil(FwWeb.measure.measureText(button.textContent).width);
-  },
-
-  fw_web_post__deps: ['$FwWeb'],
-  fw_web_post: function(id, what) { FwWeb.post(id, what); },
 
   fw_web_next_event__deps: ['$FwWeb'],
   fw_web_next_event: function() {

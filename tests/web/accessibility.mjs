@@ -91,6 +91,19 @@ async function pressAndHear(page, caption, pattern) {
   return heard(page, pattern, before);
 }
 
+// What the browser's accessibility tree makes of an element: whether it is
+// left out, and why, and its name.
+async function axNode(page, selector) {
+  const session = await page.createCDPSession();
+  const { root } = await session.send('DOM.getDocument', { depth: 0 });
+  const { nodeId } = await session.send('DOM.querySelector', { nodeId: root.nodeId, selector });
+  expect(nodeId, `no ${selector} in the page`);
+  const { nodes } = await session.send('Accessibility.getPartialAXTree', { nodeId, fetchRelatives: false });
+  await session.detach();
+  const node = nodes[0];
+  return { ignored: node.ignored, why: (node.ignoredReasons || []).map((r) => r.name), name: node.name?.value || '' };
+}
+
 async function run(browser, url) {
   const page = await browser.newPage();
   const errors = [];
@@ -98,6 +111,12 @@ async function run(browser, url) {
   await page.goto(url);
   await page.waitForSelector('.fw-window:not([hidden])', { timeout: Timeout });
   await recordChanges(page);
+
+  // The picture's canvas is left out of the tree, as hidden from readers:
+  // its status says what it shows.
+  const canvas = await axNode(page, '.fw-surface');
+  expect(canvas.ignored && canvas.why.includes('ariaHiddenElement'),
+    `the picture's canvas is in the accessibility tree: ${JSON.stringify(canvas)}`);
 
   const idle = await statusSays(page);
   expect(idle === 'Idle', `idle, the status says "${idle}"`);

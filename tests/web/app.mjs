@@ -17,7 +17,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { decodePng } from '../../framework/web/png.mjs';
 import { browsers, launch, requireBrowser, scriptArguments, servePlainly, skipStatus } from './harness.mjs';
-import { pageTools } from './page.mjs';
+import { collectErrors, pageTools } from './page.mjs';
 
 const usage = 'node app.mjs chromium|firefox CASE PAGE_FOLDER PICTURE_CHECK_JS';
 const [browserName, caseName, folder, pictureCheck] = scriptArguments(4, usage);
@@ -47,6 +47,10 @@ const work = mkdtempSync(path.join(tmpdir(), `tumbrix-app-${browserName}-`));
 // The id a build's worker names its cache by.
 const buildOf = (dir) => readFileSync(path.join(dir, 'service-worker.js'), 'utf8').match(/"build": "(\w+)"/)[1];
 
+// The page's description, as the real build gave it.
+const description = readFileSync(path.join(folder, 'index.html'), 'utf8')
+  .match(/<meta name="description" content="([^"]*)">/)[1].replace(/&#(\d+);/g, (_, c) => String.fromCharCode(c));
+
 // A wasm custom section: ignored by the program, readable by whoever compiles it.
 function customSection(name, text) {
   const leb = (n) => {
@@ -70,7 +74,7 @@ function makeBuild(mark) {
     `${readFileSync(path.join(folder, 'index.js'), 'utf8')}\nwindow.testScriptBuild = '${mark}';\n`);
   writeFileSync(path.join(dir, 'index.wasm'),
     Buffer.concat([readFileSync(path.join(folder, 'index.wasm')), customSection('test-build', mark)]));
-  const made = spawnSync(process.execPath, [makePage, dir, iconName, path.join(folder, `${iconName}.png`)],
+  const made = spawnSync(process.execPath, [makePage, dir, iconName, path.join(folder, `${iconName}.png`), description],
     { encoding: 'utf8' });
   if (made.status !== 0) throw new Error(`make_page.mjs failed: ${made.stderr}`);
   return { mark, dir, build: buildOf(dir) };
@@ -118,8 +122,7 @@ async function visit(browser, url) {
   opened.push(page);
   await page.evaluateOnNewDocument(watchBuilds);
   await page.setViewport({ width: 800, height: 600 });
-  page.errors = [];
-  page.on('pageerror', (e) => page.errors.push(e.stack || String(e)));
+  await collectErrors(page);
   await page.goto(url);
   return page;
 }
@@ -192,12 +195,17 @@ async function goOffline(server) {
 }
 
 
-// The manifest as the page links it.
+// The manifest as the page links it: a data: address, read here, as the
+// page's policy lets no script of the page fetch one.
 async function manifestOf(page) {
-  return page.evaluate(async () => {
-    const link = document.querySelector('link[rel="manifest"]');
-    return link && { href: link.href, manifest: await (await fetch(link.href)).json(), title: document.title };
+  const link = await page.evaluate(() => {
+    const manifest = document.querySelector('link[rel="manifest"]');
+    return manifest && { href: manifest.href, title: document.title };
   });
+  if (!link) return null;
+  const data = link.href.match(/^data:application\/manifest\+json,(.*)$/);
+  expect(data, `the manifest is at ${link.href.slice(0, 80)}, not a data: address`);
+  return { ...link, manifest: JSON.parse(decodeURIComponent(data[1])) };
 }
 
 // The page's folder served under a path of its own, as a site may hold it.

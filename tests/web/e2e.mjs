@@ -8,8 +8,10 @@
 //
 // Exit status 0 when every case passes, 1 on a failure, 77 (skipped) without
 // the browser.
+import { readFileSync } from 'node:fs';
+import path from 'node:path';
 import { browsers, launch, requireBrowser, scriptArguments, serve } from './harness.mjs';
-import { pageTools } from './page.mjs';
+import { collectErrors, pageTools } from './page.mjs';
 
 const usage = 'node e2e.mjs chromium|firefox PAGE_FOLDER PICTURE_CHECK_JS [CASE...]';
 const [browserName, folder, pictureCheck, ...only] = scriptArguments(3, usage);
@@ -24,6 +26,40 @@ const {
   waitForStatus, nextFrame, waitForPause, button, ended, picture, expectPicture, expectCanvas,
   shownFrame, hide, hideAWhile, clickInPage, waitForIdle, pageNow, focusedCaption, playsWholeRun,
 } = pageTools(pictureCheck, browserName);
+
+// The page's own Content-Security-Policy, as its folder holds it.
+const ownPolicy = readFileSync(path.join(folder, 'index.html'), 'utf8')
+  .match(/<meta http-equiv="Content-Security-Policy" content="([^"]*)">/)?.[1] || '';
+const directives = (policy) => Object.fromEntries(policy.split(';').map((d) => d.trim().split(/\s+/))
+  .filter((d) => d[0]).map(([name, ...sources]) => [name, sources]));
+
+// What each directive of the page's policy may allow: nothing but the page's
+// own folder, its WebAssembly, and its inline script and style by hash.
+const hash = /^'sha256-[A-Za-z0-9+/]{43}='$/;
+const policyRules = {
+  'default-src': [["'none'"], 0],
+  'script-src': [["'self'", "'wasm-unsafe-eval'"], 1],
+  'style-src': [[], 1],
+  'img-src': [["'self'", 'data:'], 0],
+  'connect-src': [["'self'"], 0],
+  'worker-src': [["'self'"], 0],
+  'manifest-src': [['data:'], 0],
+  'base-uri': [["'none'"], 0],
+};
+
+// WCAG's contrast of two sRGB colours ([r, g, b], 0-255).
+function contrast(a, b) {
+  const luminance = (rgb) => {
+    const [r, g, bl] = rgb.map((c) => {
+      const v = c / 255;
+      return v <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * bl;
+  };
+  const [l1, l2] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+  return (l1 + 0.05) / (l2 + 0.05);
+}
+const colours = (css) => [...css.matchAll(/rgba?\((\d+), (\d+), (\d+)/g)].map((m) => m.slice(1, 4).map(Number));
 
 // ---------------------------------------------------------------- the cases
 
@@ -68,6 +104,113 @@ const cases = {
       }, attribute);
       expect(icon.name === 'tumbrix.png' && icon.loaded && icon.width === 32 && icon.height === 32,
         `${where}'s icon is ${JSON.stringify(icon)}`);
+    }
+  },
+
+  // The page's policy allows its own files alone, and under it a whole run
+  // plays with no violation (the runner fails a case on any the page meets).
+  async policy(browser, url) {
+    const page = await open(browser, url);
+    const read = await page.$eval('meta[http-equiv="Content-Security-Policy"]', (m) => m.content)
+      .catch(() => '');
+    expect(read && read === ownPolicy, `the page's policy is "${read}"`);
+    const policy = directives(read);
+    for (const [name, [allowed, hashes]] of Object.entries(policyRules)) {
+      const sources = policy[name] || [];
+      expect(sources.length > 0, `the policy has no ${name}`);
+      const others = sources.filter((s) => !allowed.includes(s) && !(hashes && hash.test(s)));
+      expect(others.length === 0, `${name} allows ${others.join(' ')}`);
+      expect(allowed.every((s) => sources.includes(s)), `${name} is ${sources.join(' ')}, not ${allowed.join(' ')}`);
+      expect(!hashes || sources.some((s) => hash.test(s)), `${name} names no inline ${name.split('-')[0]}'s hash`);
+    }
+    const unnamed = Object.keys(policy).filter((name) => !(name in policyRules));
+    expect(unnamed.length === 0, `the policy has ${unnamed.join(', ')} besides`);
+    await playsWholeRun(page);
+  },
+
+  // A host whose own policy is stricter than the page's, and lets no
+  // WebAssembly be compiled: the page says its policy blocked the program,
+  // not that the network may be down.
+  async blockedByPolicy(browser) {
+    const strict = ownPolicy.replace(" 'wasm-unsafe-eval'", '');
+    expect(strict !== ownPolicy, 'the page\'s policy allows no WebAssembly to take away');
+    const server = await serve(folder, 0, '127.0.0.1', { 'Content-Security-Policy': strict });
+    try {
+      const page = await browser.newPage();
+      opened.push(page);
+      await collectErrors(page);
+      await page.goto(server.url);
+      const said = await page.waitForFunction(() => {
+        const text = document.querySelector('#fw-ended:not([hidden]) #fw-ended-text')?.textContent || '';
+        return /security policy/.test(text) && text;
+      }, { timeout: Timeout }).then((h) => h.jsonValue(), () => null);
+      const shown = await page.evaluate(() => ({
+        text: document.getElementById('fw-ended-text').textContent,
+        window: !!document.querySelector('.fw-window:not([hidden])'),
+        button: document.getElementById('fw-restart').textContent,
+      }));
+      expect(said, `the page says "${shown.text}"`);
+      expect(said.startsWith('This page cannot start: the browser\'s security policy for it ' +
+        '(Content-Security-Policy, script-src') && !/network/.test(said), `the page says "${said}"`);
+      expect(!shown.window && shown.button === 'Try again', `window shown ${shown.window}, offered "${shown.button}"`);
+      // The violations were the test's own doing: all of them the WebAssembly's.
+      const violations = page.errors.filter((e) => /Content.Security.Policy/i.test(e));
+      const others = page.errors.filter((e) => !violations.includes(e));
+      expect(violations.length > 0, 'no violation was reported');
+      page.errors = others;
+    } finally {
+      await server.close();
+    }
+  },
+
+  // What an audit of the page finds wanting, each a table of cases: its
+  // description; the text of its title bar, white, against every colour of
+  // the bar's gradient; and at a phone's width, or zoomed 400 %, every part
+  // of the window where the page can be scrolled to it.
+  async audit(browser, url) {
+    const page = await open(browser, url);
+    const description = await page.$eval('meta[name="description"]', (m) => m.content).catch(() => '');
+    expect(description.startsWith('Tumbrix') && description.length >= 50, `the description is "${description}"`);
+
+    for (const [what, text, background] of [
+      ['the window\'s caption', '.fw-caption', '.fw-titlebar'],
+      ['a button\'s caption', '.fw-button', '.fw-button'],
+    ]) {
+      const css = await page.evaluate((t, b) => {
+        const back = getComputedStyle(document.querySelector(b));
+        return { colour: getComputedStyle(document.querySelector(t)).color,
+          image: back.backgroundImage, plain: back.backgroundColor };
+      }, text, background);
+      const [fore] = colours(css.colour);
+      const ends = css.image === 'none' ? colours(css.plain) : colours(css.image);
+      expect(fore && ends.length > 0, `${what}: colours ${JSON.stringify(css)}`);
+      // Along the gradient, as it blends its colours: every 1/32 of the way.
+      for (let i = 0; i + 1 < Math.max(ends.length, 2); ++i) {
+        const [from, to] = [ends[i], ends[i + 1] || ends[i]];
+        for (let step = 0; step <= 32; ++step) {
+          const at = from.map((c, k) => c + ((to[k] - c) * step) / 32);
+          const ratio = contrast(fore, at);
+          expect(ratio >= 4.5, `${what}: ${ratio.toFixed(2)}:1 against rgb(${at.map(Math.round)})`);
+        }
+      }
+    }
+
+    for (const [width, height, what] of [[320, 568, 'a phone'], [320, 256, '1280x1024 at 400 %'], [800, 600, 'a desktop']]) {
+      await page.setViewport({ width, height });
+      const parts = await page.evaluate(() => {
+        const page = document.scrollingElement;
+        return [...document.querySelectorAll('.fw-window, .fw-window *')].map((e) => {
+          const r = e.getBoundingClientRect();
+          return { name: e.className || e.tagName, left: r.left + scrollX, top: r.top + scrollY,
+            right: r.right + scrollX, bottom: r.bottom + scrollY, width: page.scrollWidth, height: page.scrollHeight };
+        });
+      });
+      expect(parts.length > 5, `${what}: the window has ${parts.length} parts`);
+      for (const p of parts) {
+        expect(p.left >= 0 && p.top >= 0 && p.right <= p.width && p.bottom <= p.height,
+          `${what} (${width}x${height}): ${p.name} at ${p.left},${p.top} to ${p.right},${p.bottom}, ` +
+          `out of the ${p.width}x${p.height} the page scrolls over`);
+      }
     }
   },
 

@@ -29,8 +29,9 @@ const types = {
 };
 
 // Serves `root` as a static folder; resolves to {url, close}. Port 0 lets
-// the system pick a free one.
-export function serve(folder, port = 0, host = '127.0.0.1') {
+// the system pick a free one. `headers` go with every file, as a host may
+// add its own (a Content-Security-Policy, say).
+export function serve(folder, port = 0, host = '127.0.0.1', headers = {}) {
   const root = path.resolve(folder);
   const server = http.createServer(async (request, response) => {
     const url = new URL(request.url, 'http://localhost');
@@ -46,6 +47,7 @@ export function serve(folder, port = 0, host = '127.0.0.1') {
       response.writeHead(200, {
         'Content-Type': types[path.extname(file)] || 'application/octet-stream',
         'Cache-Control': 'no-cache',
+        ...headers,
       });
       response.end(body);
     } catch {

@@ -11,6 +11,27 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { decodePng } from '../../framework/web/png.mjs';
 
+// Before any of the page's own script: each Content-Security-Policy
+// violation the page meets is said on its console, where the browsers tell
+// their own.
+function reportViolations() {
+  document.addEventListener('securitypolicyviolation', (e) => {
+    console.error(`Content-Security-Policy violation: ${e.effectiveDirective} blocked ` +
+      `${e.blockedURI || 'inline'} at ${e.sourceFile}:${e.lineNumber}`);
+  });
+}
+
+// Gathers what goes wrong in `page` into page.errors: uncaught exceptions and
+// every Content-Security-Policy violation.
+export async function collectErrors(page) {
+  page.errors = [];
+  page.on('pageerror', (e) => page.errors.push(e.stack || String(e)));
+  page.on('console', (message) => {
+    if (/Content.Security.Policy/i.test(message.text())) page.errors.push(message.text());
+  });
+  await page.evaluateOnNewDocument(reportViolations);
+}
+
 export function pageTools(pictureCheck, browserName) {
   // The window's layout as the program has it (`picture_check layout`): the
   // client area's size, the picture's place and each button's, by caption.
@@ -48,16 +69,56 @@ export function pageTools(pictureCheck, browserName) {
   // Every page a case opens, for the runner to check and close.
   const opened = [];
 
+  // Before any of the page's own script: the program's calls out to the page
+  // it put its picture by and waited for input by, counted where the program
+  // meets the page, its WebAssembly imports (found by the page's names for
+  // them). window.testPuts is how many pictures the program put;
+  // window.testIdleSince when its loop last went idle (the page's clock):
+  // Asyncify calls the wait once as the program goes to sleep in it and
+  // again as it wakes, so every other call is the loop going idle.
+  function countProgram() {
+    window.testPuts = 0;
+    window.testCounted = [];
+    const counted = {
+      _fw_web_put: (call) => function (...args) {
+        ++window.testPuts;
+        return call.apply(this, args);
+      },
+      _fw_web_wait_event: (call) => {
+        let calls = 0;
+        return function (...args) {
+          const result = call.apply(this, args);
+          if (calls++ % 2 === 0) window.testIdleSince = performance.now();
+          return result;
+        };
+      },
+    };
+    const instantiate = WebAssembly.instantiate;
+    WebAssembly.instantiate = function (source, imports, ...rest) {
+      for (const module of Object.values(imports || {})) {
+        for (const [name, call] of Object.entries(module)) {
+          if (typeof call === 'function' && counted[call.name]) {
+            window.testCounted.push(call.name);
+            module[name] = counted[call.name](call);
+          }
+        }
+      }
+      return instantiate.call(this, source, imports, ...rest);
+    };
+  }
+
   // `prepare` is given the page before it goes to `url`.
   async function open(browser, url, scale = 1, prepare = async () => {}) {
     const page = await browser.newPage();
     opened.push(page);
     await page.setViewport({ width: 800, height: 600, deviceScaleFactor: scale });
-    page.errors = [];
-    page.on('pageerror', (e) => page.errors.push(e.stack || String(e)));
+    await collectErrors(page);
+    await page.evaluateOnNewDocument(countProgram);
     await prepare(page);
     await page.goto(url);
     await page.waitForSelector('.fw-window:not([hidden])', { timeout: Timeout });
+    const counted = await page.evaluate(() => window.testCounted.sort().join());
+    expect(counted === '_fw_web_put,_fw_web_wait_event', `the program's imports counted: ${counted || 'none'}`);
     // The page centres the window, which may then sit half a CSS pixel in:
     // Chromium paints it on the whole pixel, Firefox where it is, and both cut
     // screenshots on whole pixels. A viewport one pixel larger puts it on one.
@@ -72,10 +133,10 @@ export function pageTools(pictureCheck, browserName) {
     return page;
   }
 
-  const puts = (page) => page.evaluate(() => Module.fwPuts || 0);
+  const puts = (page) => page.evaluate(() => window.testPuts);
 
   async function waitForPuts(page, count) {
-    await page.waitForFunction((n) => (Module.fwPuts || 0) >= n, { timeout: Timeout, polling: 20 }, count);
+    await page.waitForFunction((n) => window.testPuts >= n, { timeout: Timeout, polling: 20 }, count);
   }
 
   // Until the picture's description, which the program changes as a run
@@ -223,7 +284,7 @@ export function pageTools(pictureCheck, browserName) {
 
   // Until the loop waits for input again after `since` (the page's clock).
   async function waitForIdle(page, since) {
-    await page.waitForFunction((t) => Module.fwIdleSince > t, { timeout: Timeout, polling: 20 }, since);
+    await page.waitForFunction((t) => window.testIdleSince > t, { timeout: Timeout, polling: 20 }, since);
   }
 
   const pageNow = (page) => page.evaluate(() => performance.now());
