@@ -147,14 +147,14 @@ TEST_F(SharedSurfaceTest, ARefusedStepOrAServerReadingOtherMemoryGivesNoSurface)
       {XFault::kPixmapRefused, "the stamp's pixmap refused"},
       {XFault::kServerSeesOtherMemory, "the server reading another segment"},
   };
-  UncheckedErrors errors;
   for (const auto& [fault, what] : faults) {
+    UncheckedErrors errors;
     XRefusal refusal(fault);
     EXPECT_EQ(X11SharedSurface::Create(window), nullptr) << what;
     EXPECT_TRUE(refusal.Made()) << what << ": the request was never made";
+    // Every set-up request is checked: no refusal reached the toolkit.
+    EXPECT_EQ(errors.Settle(), std::vector<int>{}) << what;
   }
-  // Every set-up request is checked: no refusal reached the toolkit.
-  EXPECT_EQ(errors.Settle(), std::vector<int>{});
   // None of them leaves the connection unusable.
   EXPECT_NE(X11SharedSurface::Create(window), nullptr);
 }

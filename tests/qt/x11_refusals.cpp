@@ -14,6 +14,8 @@ namespace {
 std::atomic<bool> armed{false};
 std::atomic<bool> made{false};
 XFault armedFault = XFault::kAttachRefused;
+// Made in place of the program's; marked to go once the server has had it.
+int otherSegment = -1;
 
 // True, once, when the armed fault is `fault`.
 bool Spoils(XFault fault) {
@@ -36,7 +38,12 @@ XRefusal::XRefusal(XFault fault) {
   armed = true;
 }
 
-XRefusal::~XRefusal() { armed = false; }
+XRefusal::~XRefusal() {
+  armed = false;
+  // Gone once the server lets go of it too.
+  if (otherSegment >= 0) shmctl(otherSegment, IPC_RMID, nullptr);
+  otherSegment = -1;
+}
 
 bool XRefusal::Made() const { return made; }
 
@@ -56,10 +63,8 @@ extern "C" xcb_void_cookie_t xcb_shm_attach_checked(xcb_connection_t* c, xcb_shm
     const int other = shmctl(static_cast<int>(shmid), IPC_STAT, &ours) == 0
                           ? shmget(IPC_PRIVATE, ours.shm_segsz, IPC_CREAT | 0600)
                           : -1;
-    const xcb_void_cookie_t cookie = real(c, shmseg, static_cast<std::uint32_t>(other), read_only);
-    // Gone once the server lets go of it.
-    if (other >= 0) shmctl(other, IPC_RMID, nullptr);
-    return cookie;
+    tumbrix::testing::otherSegment = other;
+    return real(c, shmseg, static_cast<std::uint32_t>(other), read_only);
   }
   return real(c, shmseg, shmid, read_only);
 }
