@@ -63,6 +63,8 @@ extern "C" xcb_void_cookie_t xcb_shm_attach_checked(xcb_connection_t* c, xcb_shm
     const int other = shmctl(static_cast<int>(shmid), IPC_STAT, &ours) == 0
                           ? shmget(IPC_PRIVATE, ours.shm_segsz, IPC_CREAT | 0600)
                           : -1;
+    // Without it the attach would be refused, and the case not tested.
+    if (other < 0) tumbrix::testing::made = false;
     tumbrix::testing::otherSegment = other;
     return real(c, shmseg, static_cast<std::uint32_t>(other), read_only);
   }
