@@ -13,11 +13,9 @@ namespace {
 void Global(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
             std::uint32_t) {
   auto& globals = *static_cast<WaylandGlobals*>(data);
-  const char* subcompositor =
-      globals.noSubcompositor ? "wl_subcompositor_absent" : "wl_subcompositor";
   if (std::strcmp(interface, "wl_shm") == 0 && globals.shm == nullptr) {
     globals.shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
-  } else if (std::strcmp(interface, subcompositor) == 0 && globals.subcompositor == nullptr) {
+  } else if (std::strcmp(interface, "wl_subcompositor") == 0 && globals.subcompositor == nullptr) {
     globals.subcompositor = static_cast<wl_subcompositor*>(
         wl_registry_bind(registry, name, &wl_subcompositor_interface, 1));
   }

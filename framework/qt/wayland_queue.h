@@ -14,8 +14,6 @@ struct wl_subcompositor;
 namespace framework {
 
 struct WaylandGlobals {
-  // Looks for the subsurfaces' global under a name none has: a test build's fault.
-  bool noSubcompositor = false;
   wl_shm* shm = nullptr;
   wl_subcompositor* subcompositor = nullptr;
 };

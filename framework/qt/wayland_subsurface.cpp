@@ -22,7 +22,6 @@ namespace framework {
 
 namespace {
 
-using Fault = WaylandSubsurface::Options::Fault;
 using Clock = std::chrono::steady_clock;
 
 }  // namespace
@@ -89,9 +88,7 @@ std::unique_ptr<WaylandSubsurface> WaylandSubsurface::Create(QWidget& window, co
   auto* display = static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display"));
   auto* compositor =
       static_cast<wl_compositor*>(native->nativeResourceForIntegration("compositor"));
-  const QByteArray surfaceName =
-      options.Injects(Fault::kNoSurfaceHandle) ? "surface_absent" : "surface";
-  auto* parent = static_cast<wl_surface*>(native->nativeResourceForWindow(surfaceName, handle));
+  auto* parent = static_cast<wl_surface*>(native->nativeResourceForWindow("surface", handle));
   if (display == nullptr || compositor == nullptr || parent == nullptr ||
       wl_display_get_error(display) != 0)
     return nullptr;
@@ -103,7 +100,6 @@ std::unique_ptr<WaylandSubsurface> WaylandSubsurface::Create(QWidget& window, co
   std::unique_ptr<WaylandSubsurface> s(new WaylandSubsurface(window, area, scale, options));
   Wayland& w = *s->w_;
   w.display = display;
-  w.globals.noSubcompositor = options.Injects(Fault::kNoSubcompositor);
   // Our own queue: our events are dispatched by us, never by the toolkit's
   // thread, and the toolkit's never by ours.
   w.queue = wl_display_create_queue(display);

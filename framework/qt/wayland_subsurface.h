@@ -24,8 +24,6 @@
 #include <mutex>
 #include <thread>
 
-#include "framework/qt/fault_switch.h"
-
 class QWidget;
 struct wl_callback;
 
@@ -33,15 +31,7 @@ namespace framework {
 
 class WaylandSubsurface : public QObject {
  public:
-  // Ways for setting up to go wrong (fault_switch.h).
-  enum class Fault {
-    kNone,
-    kNoSurfaceHandle,  // the toolkit is asked for a window resource it does not have
-    kNoSubcompositor,  // the subsurfaces' global is looked for under a name none has
-  };
-
-  struct Options : FaultSwitch<Fault> {
-    using Fault = WaylandSubsurface::Fault;
+  struct Options {
     // How long setting up waits for the compositor's first answer.
     std::chrono::milliseconds setUpLimit{1000};
     // How long a put waits for the compositor to give back a buffer before

@@ -18,8 +18,6 @@ namespace framework {
 
 namespace {
 
-using Fault = X11SharedSurface::Options::Fault;
-
 // A depth-24 pixel: what the server stamps.
 constexpr std::uint32_t kStampMask = 0xffffff;
 // Where the stamp lives, past the pixels, in a cache line of its own.
@@ -126,33 +124,21 @@ std::unique_ptr<X11SharedSurface> X11SharedSurface::Create(QWidget& widget,
   if (reinterpret_cast<std::intptr_t>(memory) == -1) return nullptr;  // shmat's failure
   x.memory = memory;
 
-  // The id the server is told: ours, unless a test has it see something else.
-  int serverId = id;
-  if (options.Injects(Fault::kAttachRefused)) {
-    serverId = -1;
-  } else if (options.Injects(Fault::kServerSeesOtherMemory)) {
-    serverId = shmget(IPC_PRIVATE, segmentBytes, IPC_CREAT | 0600);
-    if (serverId < 0) return nullptr;
-  }
   const xcb_shm_seg_t segment = xcb_generate_id(c);
   // Writable for the server: it stamps the word past the pixels.
-  const bool attached =
-      !Refused(c, xcb_shm_attach_checked(c, segment, static_cast<std::uint32_t>(serverId), 0));
-  if (options.Injects(Fault::kServerSeesOtherMemory)) shmctl(serverId, IPC_RMID, nullptr);
-  if (!attached) return nullptr;
+  if (Refused(c, xcb_shm_attach_checked(c, segment, static_cast<std::uint32_t>(id), 0)))
+    return nullptr;
   x.segment = segment;
 
   const xcb_gcontext_t gc = xcb_generate_id(c);
   const std::uint32_t noExposures = 0;
-  const xcb_drawable_t gcDrawable = options.Injects(Fault::kGcRefused) ? XCB_NONE : windowId;
-  if (Refused(c, xcb_create_gc_checked(c, gc, gcDrawable, XCB_GC_GRAPHICS_EXPOSURES, &noExposures)))
+  if (Refused(c, xcb_create_gc_checked(c, gc, windowId, XCB_GC_GRAPHICS_EXPOSURES, &noExposures)))
     return nullptr;
   x.gc = gc;
 
   const xcb_pixmap_t stamp = xcb_generate_id(c);
-  const std::size_t stampAt = options.Injects(Fault::kPixmapRefused) ? segmentBytes : stampOffset;
   if (Refused(c, xcb_shm_create_pixmap_checked(c, stamp, windowId, 1, 1, 24, segment,
-                                               static_cast<std::uint32_t>(stampAt))))
+                                               static_cast<std::uint32_t>(stampOffset))))
     return nullptr;
   x.stamp = stamp;
 

@@ -12,25 +12,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "framework/qt/fault_switch.h"
-
 class QWidget;
 
 namespace framework {
 
 class X11SharedSurface : public QObject {
  public:
-  // Ways for setting up to go wrong (fault_switch.h).
-  enum class Fault {
-    kNone,
-    kAttachRefused,          // the server is given a segment that does not exist
-    kGcRefused,              // the graphics context is made on no drawable
-    kPixmapRefused,          // the stamp lies past the end of the segment
-    kServerSeesOtherMemory,  // as across IPC namespaces: the id names another segment
-  };
-
-  struct Options : FaultSwitch<Fault> {
-    using Fault = X11SharedSurface::Fault;
+  struct Options {
     // How long a writer waits for the server to read a put before giving up
     // on sharing: a server that stops answering must not stop the program.
     std::chrono::milliseconds waitLimit{1000};

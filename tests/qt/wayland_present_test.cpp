@@ -32,6 +32,7 @@
 #include "gui/main_window_fixture.h"
 #include "qt/main_window_on_screen.h"
 #include "qt/on_screen.h"
+#include "qt/wayland_refusals.h"
 
 namespace tumbrix::testing {
 namespace {
@@ -227,15 +228,14 @@ TEST_F(SubsurfaceTest, ThePutPictureIsOnScreenExactlyAtItsPlace) {
 
 // Each way of not getting one, done for real: no subsurface.
 TEST_F(SubsurfaceTest, ARefusedSetUpGivesNoSubsurface) {
-  using Fault = WaylandSubsurface::Options::Fault;
-  const std::pair<Fault, const char*> faults[] = {
-      {Fault::kNoSurfaceHandle, "the toolkit without the window's surface"},
-      {Fault::kNoSubcompositor, "the compositor without subsurfaces"},
+  const std::pair<WaylandFault, const char*> faults[] = {
+      {WaylandFault::kNoSurfaceHandle, "the toolkit without the window's surface"},
+      {WaylandFault::kNoSubcompositor, "the compositor without subsurfaces"},
   };
   for (const auto& [fault, what] : faults) {
-    WaylandSubsurface::Options options;
-    options.fault = fault;
-    EXPECT_EQ(WaylandSubsurface::Create(window, kArea, options), nullptr) << what;
+    WaylandRefusal refusal(fault);
+    EXPECT_EQ(WaylandSubsurface::Create(window, kArea, Patient()), nullptr) << what;
+    EXPECT_TRUE(refusal.Made()) << what << ": never asked for";
   }
   EXPECT_EQ(WaylandSubsurface::Create(window, QRect(60, 50, 40, 30)), nullptr)
       << "an area past the window's edge";

@@ -20,6 +20,7 @@
 #include "gui/main_window_fixture.h"
 #include "qt/main_window_on_screen.h"
 #include "qt/on_screen.h"
+#include "qt/x11_refusals.h"
 #include "support/alloc_count/heap_count.h"
 
 namespace tumbrix::testing {
@@ -140,21 +141,20 @@ class SharedSurfaceTest : public ::testing::Test {
 // Each way setting up can go wrong, done for real on the real server: no
 // surface, and the window stays with the backing store.
 TEST_F(SharedSurfaceTest, ARefusedStepOrAServerReadingOtherMemoryGivesNoSurface) {
-  using Fault = X11SharedSurface::Options::Fault;
-  const std::pair<Fault, const char*> faults[] = {
-      {Fault::kAttachRefused, "the attach refused"},
-      {Fault::kGcRefused, "the graphics context refused"},
-      {Fault::kPixmapRefused, "the stamp's pixmap refused"},
-      {Fault::kServerSeesOtherMemory, "the server reading another segment"},
+  const std::pair<XFault, const char*> faults[] = {
+      {XFault::kAttachRefused, "the attach refused"},
+      {XFault::kGcRefused, "the graphics context refused"},
+      {XFault::kPixmapRefused, "the stamp's pixmap refused"},
+      {XFault::kServerSeesOtherMemory, "the server reading another segment"},
   };
-  UncheckedErrors errors;
   for (const auto& [fault, what] : faults) {
-    X11SharedSurface::Options options;
-    options.fault = fault;
-    EXPECT_EQ(X11SharedSurface::Create(window, options), nullptr) << what;
+    UncheckedErrors errors;
+    XRefusal refusal(fault);
+    EXPECT_EQ(X11SharedSurface::Create(window), nullptr) << what;
+    EXPECT_TRUE(refusal.Made()) << what << ": the request was never made";
+    // Every set-up request is checked: no refusal reached the toolkit.
+    EXPECT_EQ(errors.Settle(), std::vector<int>{}) << what;
   }
-  // Every set-up request is checked: no refusal reached the toolkit.
-  EXPECT_EQ(errors.Settle(), std::vector<int>{});
   // None of them leaves the connection unusable.
   EXPECT_NE(X11SharedSurface::Create(window), nullptr);
 }
