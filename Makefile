@@ -57,10 +57,10 @@ PRESETS = default sanitize web $(if $(filter 1,$(TUMBRIX_SKIP_WIN32)),,win64 win
 TIMES = build/times
 test:
 	@rm -rf $(TIMES) && mkdir -p $(TIMES) && date +%s >$(TIMES)/start
-	@scripts/timed.sh $(TIMES) install scripts/install-deps.sh test
+	@scripts/timed.sh $(TIMES) "install build" scripts/install-deps.sh check
 	@status=0; run=$$(date +%s)-$$$$; \
-	  $(MAKE) --no-print-directory -j2 --output-sync=target PIPELINE=1 TEST_RUN=$$run pipeline-format \
-	  $(PRESETS:%=tested-%) || status=$$?; scripts/timed.sh --report $(TIMES) || status=1; \
+	  $(MAKE) --no-print-directory -j2 --output-sync=target PIPELINE=1 TEST_RUN=$$run pipeline-install \
+	  pipeline-format $(PRESETS:%=tested-%) || status=$$?; scripts/timed.sh --report $(TIMES) || status=1; \
 	  scripts/leftovers.sh $$run || status=1; exit $$status
 ifneq ($(TUMBRIX_SKIP_WIN32),1)
 	@reason=$$(scripts/wine-run.sh --can-run win32) || \
@@ -93,10 +93,16 @@ $(ALL_PRESETS:%=tested-%): tested-%: built-%
 	  printf 'tests %s\t0\t0\tnot run: its build failed\n' $* >>$(TIMES)/steps; \
 	else TUMBRIX_TEST_RUN=$(TEST_RUN) scripts/timed.sh $(KEEP_GOING) $(TIMES) "tests $*" \
 	  ctest --preset $* --parallel $(TEST_JOBS); fi
-.PHONY: pipeline-format
-pipeline-format: deps-test
+.PHONY: pipeline-install pipeline-format
+# The first build needs only the compiler, Qt and GoogleTest, installed before
+# it; everything the tests and the other builds need installs beside it.
+pipeline-install:
+	@scripts/timed.sh $(TIMES) "install tests" scripts/install-deps.sh test
+pipeline-format: $(if $(filter 1,$(PIPELINE)),pipeline-install,deps-test)
 	@scripts/timed.sh --keep-going $(TIMES) format $(MAKE) --no-print-directory check-format
 ifeq ($(PIPELINE),1)
+tested-$(firstword $(PRESETS)): pipeline-install
+$(filter-out built-default built-sanitize,$(PRESETS:%=built-%)): pipeline-install
 define after
 built-$(2): built-$(1)
 tested-$(2): tested-$(1)

@@ -128,8 +128,15 @@ if [[ ${#need[@]} -gt 0 || -v updated ]]; then
   log=$(dirname "$0")/../build/install-deps.log
   echo "Installing ${#need[@]} packages and what they need, for: $* (a few minutes the first time; log: build/install-deps.log)"
   echo "  ${need[*]}"
+  # Lists this script fetched within the hour (make test installs in two
+  # goes) are fresh enough; a new architecture needs its own.
+  stamp=$(dirname "$0")/../build/.apt-lists-updated
+  lists_fresh=
+  if [[ ! -v updated && -n $(find "$stamp" -mmin -60 2>/dev/null) ]]; then
+    lists_fresh=1
+  fi
   if ! {
-    "${sudo_cmd[@]}" apt-get update -q &&
+    { [[ -n $lists_fresh ]] || { "${sudo_cmd[@]}" apt-get update -q && touch "$stamp"; }; } &&
       if [[ ${#need[@]} -gt 0 ]]; then
         # sudo starts a clean environment: the front end is set inside it.
         "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive \
