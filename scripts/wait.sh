@@ -12,13 +12,20 @@
 wait_until() {
   local seconds=$1 what=$2
   shift 2
-  local deadline=$((${EPOCHREALTIME//[!0-9]/} + seconds * 1000000))
-  until "$@"; do
-    if ((${EPOCHREALTIME//[!0-9]/} >= deadline)); then
+  local now tried pause
+  now=${EPOCHREALTIME//[!0-9]/}
+  local deadline=$((now + seconds * 1000000))
+  until tried=$now && "$@"; do
+    now=${EPOCHREALTIME//[!0-9]/}
+    if ((now >= deadline)); then
       echo "timed out waiting for $what" >&2
       return 1
     fi
-    # The pause between tries: short beside anything a test waits for.
-    sleep 0.1
+    # The pause between tries, as long as the try took and at least 0.1 s: a
+    # costly try (a screenshot, a program started to read it) leaves the
+    # machine to the program it waits for at least half the time.
+    pause=$((now - tried > 100000 ? now - tried : 100000))
+    sleep "$((pause / 1000000)).$(printf %06d $((pause % 1000000)))"
+    now=${EPOCHREALTIME//[!0-9]/}
   done
 }

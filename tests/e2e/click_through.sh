@@ -243,9 +243,10 @@ shoot() {
   cmp -s "$work/scaled.ppm" "$work/blocks.ppm" || : >"$work/not-blocky"
 }
 
-# Waits until picture_check accepts the picture area, for up to 60 s.
+# Waits until picture_check accepts the picture area, for up to 120 s (a run
+# of 512 frames on a machine busy elsewhere can take a minute).
 expect_picture() {
-  if wait_until 60 "the picture area to show: $*" picture_shows "$@"; then
+  if wait_until 120 "the picture area to show: $*" picture_shows "$@"; then
     echo "shown: $*"
     return 0
   fi
@@ -276,7 +277,7 @@ paused_frame() {
   # Active Accessibility: the frame is the one two screenshots in a row agree
   # on (a playing run moves on by many frames between two).
   shown=none
-  wait_until 30 "two screenshots showing the same frame" same_frame_again || return 1
+  wait_until 60 "two screenshots showing the same frame" same_frame_again || return 1
   echo "$shown"
 }
 
