@@ -31,8 +31,7 @@ windows=(g++-mingw-w64-i686 mingw-w64-i686-dev g++-mingw-w64-x86-64 mingw-w64-x8
 # Wine's X11 driver loads the X extension libraries it finds; without
 # recommends they must be named, for the 64-bit Wine and the 32-bit one.
 wine_x=(libxrender1 libxrandr2 libxi6 libxcursor1 libxinerama1 libxcomposite1 libxfixes3 libxxf86vm1)
-# python3: scripts/wine-status.py reads a program's status where Wine cannot.
-wine=(wine wine64 fonts-wine python3 "${wine_x[@]}")
+wine=(wine wine64 fonts-wine "${wine_x[@]}")
 # The 32-bit Wine installs everywhere, even where the kernel cannot run it
 # (the tests then say so).
 wine_i386=(wine32 "${wine_x[@]/%/:i386}")

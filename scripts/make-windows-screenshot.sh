@@ -35,14 +35,13 @@ wine_client_area
 read -r start_x start_y <<<"${button[Start]}"
 xdotool mousemove --sync $((client_x + start_x * scale)) $((client_y + start_y * scale)) click 1
 xdotool mousemove --sync 0 0
-for ((i = 0; i < 120; i++)); do
+last_frame_shown() {
   import -window root -crop "$((picture_w * scale))x$((picture_h * scale))+$((client_x + picture_x * scale))+$((client_y + picture_y * scale))" \
     +repage -depth 8 "ppm:$work/scaled.ppm"
   convert "$work/scaled.ppm" -sample 50% "ppm:$work/picture.ppm"
-  wine "$check" frame 511 <"$work/picture.ppm" >/dev/null 2>&1 && break
-  sleep 0.5
-done
-((i < 120)) || fail "the run never reached its last frame"
+  wine "$check" frame 511 <"$work/picture.ppm" >/dev/null 2>&1
+}
+wait_until 60 "the run's last frame" last_frame_shown || fail "the run never reached its last frame"
 mkdir -p docs/images
 import -window root -crop "${WIDTH}x$HEIGHT+$X+$Y" +repage docs/images/windows-200.png
 echo "make-windows-screenshot: wrote docs/images/windows-200.png (${WIDTH}x$HEIGHT)"

@@ -91,17 +91,17 @@ if [[ -n $load ]]; then
     --temp-path "$scratch/stress" --timeout 0 --quiet &
   pids+=($!)
   set +m
-  # The load is up before the first run.
-  for ((i = 0; i < 60; i++)); do
-    awk '{ exit !($1 >= 4) }' /proc/loadavg && break
-    sleep 2
-  done
+  # The load is up before the first run (or as high as it gets in two minutes).
+  # shellcheck source=wait.sh
+  source "$repo/scripts/wait.sh"
+  wait_until 120 "a load average of 4" awk '{ exit !($1 >= 4) }' /proc/loadavg || true
 fi
 
 # The one-minute load average every 5 s while a run goes: "min mean max".
 sample_load() {
   while true; do
     cut -d' ' -f1 /proc/loadavg
+    # The sampling period, not a wait.
     sleep 5
   done
 }

@@ -73,6 +73,8 @@ fi
 
 # shellcheck source=seal.sh
 source "$(dirname "$0")/seal.sh"
+# shellcheck source=wait.sh
+source "$(dirname "$0")/wait.sh"
 # The compositor's socket goes in the runtime folder, which must be the test's own.
 seal_session --new-runtime "$work"
 # Unique among the runs of this machine, though the folder alone keeps it apart.
@@ -92,11 +94,10 @@ weston --backend=$backend --use-pixman --width=$width --height=$height --scale="
 weston_pid=$!
 # Clients can connect once the socket is there; the compositor serves them once
 # it has finished starting.
-for ((i = 0; i < 600; i++)); do
-  [[ -S $XDG_RUNTIME_DIR/$WAYLAND_DISPLAY ]] && break
-  kill -0 "$weston_pid" 2>/dev/null || break
-  sleep 0.05
-done
+socket_or_end() {
+  [[ -S $XDG_RUNTIME_DIR/$WAYLAND_DISPLAY ]] || ! kill -0 "$weston_pid" 2>/dev/null
+}
+wait_until 30 "weston's socket" socket_or_end || true
 if [[ ! -S $XDG_RUNTIME_DIR/$WAYLAND_DISPLAY ]]; then
   echo "weston-run: weston did not start:" >&2
   cat "$work/weston.log" >&2

@@ -2,11 +2,17 @@
 # Runs a Windows build under Wine the way its tests need it: the Wine that
 # matches the program (32-bit or 64-bit, read from the program's own header),
 # on the X display it is given. The prefix is made once per build
-# (build/win32/wineprefix or build/win64/wineprefix, under a lock); the runs
-# share a copy of it and one Wine server, each run's programs on a Wine
-# desktop of their own, so any number of runs can go at once and none sees
-# another's windows. TUMBRIX_WINE_PRIVATE=1 gives a run a copy and a server of
-# its own instead, for a test that changes the prefix.
+# (build/win32/wineprefix or build/win64/wineprefix, under a lock); each run
+# gets a copy of it and a Wine server of its own, which end with the run. So
+# any number of runs can go at once, none sees another's windows, and nothing
+# a run started outlives it.
+#
+# The program is this script's own child process, not a Windows child of
+# another Windows program: its exit status is the one the machine saw, even
+# when Wine's own code ends it (its X display gone: the X library exits) or it
+# is killed. A Windows parent would read 0 then, as Wine's server never hears
+# of such an end; and Wine starts a Windows child as an orphan, out of reach
+# of any Unix parent.
 #
 #   scripts/wine-run.sh PROGRAM.exe [ARGS...]    runs the program, returns its status
 #   scripts/wine-run.sh --env PROGRAM.exe COMMAND [ARGS...]
@@ -16,8 +22,6 @@
 #   scripts/wine-run.sh --can-run win32|win64    says whether this machine can run
 #                                                that build under Wine; if not,
 #                                                prints why and exits 77
-#   scripts/wine-run.sh --stop win32|win64       ends the Wine servers the runs of
-#                                                that build share, and all they run
 #
 # Tests put scripts/with-xvfb.sh in front, for a screen of their own; on a
 # desktop the program shows on yours. TUMBRIX_WINE_DPI=144 (say) gives the
@@ -32,7 +36,7 @@ repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 skip=77
 
 usage() {
-  echo "usage: $0 PROGRAM.exe [ARGS...] | --env PROGRAM.exe COMMAND [ARGS...] | --can-run|--stop win32|win64" >&2
+  echo "usage: $0 PROGRAM.exe [ARGS...] | --env PROGRAM.exe COMMAND [ARGS...] | --can-run win32|win64" >&2
   exit 2
 }
 
@@ -93,19 +97,6 @@ case $1 in
     ((status != skip)) || echo "$reason"
     exit "$status"
     ;;
-  --stop)
-    # At the end of a build's tests (a CTest fixture's clean-up): the shared
-    # servers, kept a while for the next run, would outlive the tests.
-    [[ $# -eq 2 ]] || usage
-    find_wine "$2" || exit 0
-    for prefix in "${TUMBRIX_WINE_TEMPLATE:-$repo/build/$2/wineprefix}"*-shared; do
-      [[ -d $prefix ]] || continue
-      WINEPREFIX=$prefix "$server" -k 2>/dev/null || true
-      # -k asks; -w waits until the server and everything it ran are gone.
-      WINEPREFIX=$prefix "$server" -w 2>/dev/null || true
-    done
-    exit 0
-    ;;
   --env)
     [[ $# -ge 3 ]] || usage
     arch=$(arch_of "$2")
@@ -158,12 +149,14 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 # build. Wrappers, not links: Wine runs its loader again by the name it was
 # started under, so it must be started by its real path.
 work=$(mktemp -d)
-private=
 cleanup() {
-  # A prefix that is this run's alone: once the program has ended, what Wine
-  # started for it (its server, desktop and services) goes at once, while
-  # the display is still there, rather than in its own time.
-  [[ -z $private ]] || wineserver -k 2>/dev/null || true
+  # Once the program has ended, what Wine started for it (its server, desktop
+  # and services) goes at once, while the display is still there, rather
+  # than in its own time: -k ends it all, -w waits until it is gone.
+  if [[ -d $work/prefix ]]; then
+    wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -202,7 +195,7 @@ flock "$lock"
 if [[ $(cat "$template/.tumbrix-ready" 2>/dev/null) != "$dpi" ||
   $(tr -d '\r\n' <"$template/.update-timestamp" 2>/dev/null) != $(stat -c %Y /usr/share/wine/wine.inf 2>/dev/null) ]]; then
   echo "wine-run: creating the Wine prefix $template (a minute or so, once)" >&2
-  rm -rf "$template" "$template-shared"
+  rm -rf "$template"
   WINEPREFIX=$template wineboot -i >/dev/null 2>&1
   # Wine draws window frames itself, as Windows does, instead of leaving them to
   # a window manager that a virtual screen doesn't have (and waiting for it).
@@ -218,39 +211,9 @@ if [[ $(cat "$template/.tumbrix-ready" 2>/dev/null) != "$dpi" ||
   echo "$dpi" >"$template/.tumbrix-ready"
 fi
 
-# Starting Wine's server and its services (wineboot, services, devices, plug
-# and play, RPC) takes seconds of CPU; the tests run on one server per
-# prefix instead, kept for a while after its last program ends, each test's
-# programs on a desktop of their own (tests/win32/on_desktop.cpp), so that no
-# test sees another's windows. A test that changes the prefix asks for a copy
-# and a server of its own with TUMBRIX_WINE_PRIVATE=1; so does any run while
-# the build has no on_desktop.exe.
-launcher=$repo/build/$arch/tests/win32/on_desktop.exe
-linger=60
-if [[ ${TUMBRIX_WINE_PRIVATE:-} == 1 || ! -f $launcher ]]; then
-  private=1
-  copy_prefix "$template" "$work/prefix"
-  flock -u "$lock"
-  export WINEPREFIX=$work/prefix
-else
-  export WINEPREFIX=$template-shared
-  [[ -d $WINEPREFIX ]] || {
-    rm -rf "$WINEPREFIX.new"
-    copy_prefix "$template" "$WINEPREFIX.new"
-    mv "$WINEPREFIX.new" "$WINEPREFIX"
-  }
-  # A server started here (none was running) has its services started at
-  # once, while the others wait, by a program of no test's: they outlive the
-  # test, so they must hold none of its output, and no display of a test's.
-  if wineserver "-p$linger" </dev/null >/dev/null 2>&1 {lock}>&-; then
-    env -u DISPLAY "$loader" cmd.exe /c exit </dev/null >/dev/null 2>&1 {lock}>&- || true
-  fi
-  flock -u "$lock"
-  # The program's own status, which on_desktop.exe cannot always see, comes
-  # from scripts/wine-status.py.
-  printf '#!/bin/sh\nexec %s "$1" %s %s %s "$@"\n' "$repo/scripts/wine-status.py" "$loader" "$launcher" \
-    "tumbrix-${work##*/}" >"$work/bin/wine"
-fi
+copy_prefix "$template" "$work/prefix"
+flock -u "$lock"
+export WINEPREFIX=$work/prefix
 
 status=0
 run "$@" || status=$?

@@ -69,7 +69,8 @@ for ((sequence = 1; sequence <= sequences; sequence++)); do
   log=()
   quit=
   for ((c = 0; c < clicks && !quit; c++)); do
-    # Now and then no pause at all, so that several clicks form one batch.
+    # A user's pause between clicks, the thing varied here (not a wait); now
+    # and then none at all, so that several clicks form one batch.
     ((RANDOM % 3 == 0)) || sleep "0.$((RANDOM % 400 + 100))"
     kill -0 "$pid" 2>/dev/null || fail "the program ended by itself after: ${log[*]}"
     # Mostly the other buttons; one click in ten quits, by EXIT or the close box.

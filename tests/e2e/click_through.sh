@@ -108,19 +108,24 @@ exit_button=(${button[EXIT]}) show_pattern=(${button[Show Pattern]})
 # box). The compositor places the window; the program draws its title bar
 # above the client area and an even border around both.
 find_wayland_window() {
-  local i
   window_w=
-  for ((i = 0; i < 120; i++)); do
-    wayland_window && break
-    kill -0 "$pid" 2>/dev/null || fail "the program ended before showing its window"
-    sleep 0.5
-  done
-  [[ -n $window_w ]] || fail "no Tumbrix window on the compositor after 60 s"
+  wait_until 60 "the Tumbrix window on the compositor" wayland_window_or_end ||
+    fail "no Tumbrix window on the compositor after 60 s"
+  [[ -n $window_w ]] || fail "the program ended before showing its window"
   wayland_client_area
   # The compositor draws the pointer on its screen: out of the way, in the
   # corner no window reaches.
   point_at $((800 * scale - 1)) $((600 * scale - 1))
   echo "window at $window_x,$window_y, ${window_w}x$window_h; client area at $client_x,$client_y (scale $scale)"
+}
+
+# Whether the window stands elsewhere than at $1 ("X,Y").
+moved_from() {
+  wayland_window && [[ $window_x,$window_y != "$1" ]]
+}
+
+wayland_window_or_end() {
+  wayland_window || ! kill -0 "$pid" 2>/dev/null
 }
 
 wayland_client_area() {
@@ -139,23 +144,21 @@ wayland_client_area() {
 start_proto_dump() {
   weston-debug proto >"$work/proto.log" 2>&1 &
   proto=$!
-  local i
-  for ((i = 0; i < 60; i++)); do
-    grep -q 'wl_pointer@[0-9]*\.motion(' "$work/proto.log" && return 0
-    xdotool mousemove_relative --sync 1 0 mousemove_relative --sync -- -1 0
-    sleep 0.5
-  done
-  fail "weston's protocol dump shows nothing"
+  wait_until 30 "the pointer in weston's protocol dump" pointer_in_dump ||
+    fail "weston's protocol dump shows nothing"
+}
+
+# Whether the dump shows the pointer moving; if not, moves it a pixel and back.
+pointer_in_dump() {
+  grep -q 'wl_pointer@[0-9]*\.motion(' "$work/proto.log" && return 0
+  xdotool mousemove_relative --sync 1 0 mousemove_relative --sync -- -1 0
+  return 1
 }
 
 # Waits up to 30 s for a request matching $1 in the protocol dump, failing
 # with $2 without it; stops the dump.
 expect_request() {
-  local i
-  for ((i = 0; i < 60; i++)); do
-    grep -q "rq $1" "$work/proto.log" && break
-    sleep 0.5
-  done
+  wait_until 30 "$2" grep -q "rq $1" "$work/proto.log" || true
   kill "$proto" 2>/dev/null || true
   wait "$proto" 2>/dev/null || true
   proto=
@@ -240,21 +243,25 @@ shoot() {
   cmp -s "$work/scaled.ppm" "$work/blocks.ppm" || : >"$work/not-blocky"
 }
 
-# Polls until picture_check accepts the picture area, for up to 60 s.
+# Waits until picture_check accepts the picture area, for up to 120 s (a run
+# of 512 frames on a machine busy elsewhere can take a minute).
 expect_picture() {
-  local what="$*"
-  for ((i = 0; i < 120; i++)); do
-    shoot
-    rm -f "$work/not-blocky"
-    if on_platform "$check" "$@" <"$work/shot.ppm" >"$work/check.out" 2>"$work/check.err" &&
-      [[ ! -e $work/not-blocky ]]; then
-      echo "shown: $what"
-      return 0
-    fi
-    sleep 0.5
-  done
+  if wait_until 120 "the picture area to show: $*" picture_shows "$@"; then
+    echo "shown: $*"
+    return 0
+  fi
   cat "$work/check.err" >&2
-  fail "the picture area never showed: $what"
+  [[ ! -e $work/not-blocky ]] || echo "its pixels are not uniform blocks at scale $scale" >&2
+  fail "the picture area never showed: $*"
+}
+
+# Whether the picture area shows what picture_check is asked for, each pixel
+# a uniform block.
+picture_shows() {
+  rm -f "$work/not-blocky"
+  shoot
+  on_platform "$check" "$@" <"$work/shot.ppm" >"$work/check.out" 2>"$work/check.err" &&
+    [[ ! -e $work/not-blocky ]]
 }
 
 # The frame the paused run shows. On Linux, as a screen reader hears it: the
@@ -267,21 +274,20 @@ paused_frame() {
     return 0
   fi
   # Wine's programs meet no AT-SPI, and this script has no way into their
-  # Active Accessibility: the frame is the one two screenshots a moment apart
-  # agree on.
-  local previous=none current
-  for ((i = 0; i < 60; i++)); do
-    shoot
-    # A Windows program ends its lines with CR LF.
-    current=$(on_platform "$check" which <"$work/shot.ppm" 2>/dev/null | tr -d '\r') || current=none
-    if [[ $current != none && $current == "$previous" ]]; then
-      echo "$current"
-      return 0
-    fi
-    previous=$current
-    sleep 0.5
-  done
-  return 1
+  # Active Accessibility: the frame is the one two screenshots in a row agree
+  # on (a playing run moves on by many frames between two).
+  shown=none
+  wait_until 60 "two screenshots showing the same frame" same_frame_again || return 1
+  echo "$shown"
+}
+
+# Whether the picture area shows the frame it showed when last asked (`shown`).
+same_frame_again() {
+  local previous=$shown
+  shoot
+  # A Windows program ends its lines with CR LF.
+  shown=$(on_platform "$check" which <"$work/shot.ppm" 2>/dev/null | tr -d '\r') || shown=none
+  [[ $shown != none && $shown == "$previous" ]]
 }
 
 expect_picture blank
@@ -329,10 +335,7 @@ if [[ $platform == wayland ]]; then
   xdotool mousedown 1
   expect_request 'xdg_toplevel@[0-9]*\.move(' "pressing the title bar did not start a move"
   xdotool mousemove_relative --sync $((40 * scale)) $((30 * scale)) mouseup 1
-  for ((i = 0; i < 60; i++)); do
-    wayland_window && [[ $window_x,$window_y != "$from" ]] && break
-    sleep 0.5
-  done
+  wait_until 30 "the window to move" moved_from "$from" || true
   [[ $window_x,$window_y == "$((${from%,*} + 40)),$((${from#*,} + 30))" ]] ||
     fail "dragging the title bar by 40,30 moved the window from $from to $window_x,$window_y"
   wayland_client_area

@@ -1,7 +1,10 @@
 # Shell functions shared by the end-to-end scripts: the window's layout,
 # finding the program's window on the X screen and waiting for the program to
-# end. Sourced; the
-# script defines `fail` and keeps the program's process id in `pid`.
+# end. Sourced; the script defines `fail` and keeps the program's process id
+# in `pid`.
+
+# shellcheck source=../../scripts/wait.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/wait.sh"
 
 # Waits for the program to show its window, for up to 120 s (the first start
 # in a fresh Wine prefix can take a long while); sets `window`. The window is
@@ -9,20 +12,21 @@
 # program's by its title. Returns 1 when there is none, for a `fail` that
 # counts failures rather than ending the script.
 find_window() {
-  local i
-  window=
   (($#)) || set -- --name '^Tumbrix - '
-  for ((i = 0; i < 240; i++)); do
-    window=$(xdotool search --onlyvisible "$@" 2>/dev/null | head -n 1) || true
-    [[ -n $window ]] && return 0
-    if ! kill -0 "$pid" 2>/dev/null; then
-      fail "the program ended before showing its window"
-      return 1
-    fi
-    sleep 0.5
-  done
-  fail "no Tumbrix window after 120 s"
-  return 1
+  if ! wait_until 120 "a Tumbrix window" window_or_end "$@"; then
+    fail "no Tumbrix window after 120 s"
+    return 1
+  fi
+  if [[ -z $window ]]; then
+    fail "the program ended before showing its window"
+    return 1
+  fi
+}
+
+# Whether the window is up (`window` set) or the program has ended.
+window_or_end() {
+  window=$(xdotool search --onlyvisible "$@" 2>/dev/null | head -n 1) || true
+  [[ -n $window ]] || ! kill -0 "$pid" 2>/dev/null
 }
 
 # The window's layout as the program has it, in the layout's pixels, from
@@ -62,12 +66,7 @@ wine_client_area() {
 # it is still running then ($2 says after what); sets `status` to its exit
 # status.
 wait_for_exit() {
-  local i
-  for ((i = 0; i < 2 * $1; i++)); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.5
-  done
-  if kill -0 "$pid" 2>/dev/null; then
+  if ! timeout "$1" tail --pid="$pid" -s 0.1 -f /dev/null; then
     fail "the program still running $1 s after $2"
     kill "$pid" 2>/dev/null
   fi

@@ -20,6 +20,8 @@ moments=("$@")
 ((${#moments[@]})) || moments=(idle running paused sheet message startup)
 signals=(KILL TERM)
 scripts=$(cd "$(dirname "$0")/../../scripts" && pwd)
+# shellcheck source=../../scripts/wait.sh
+source "$scripts/wait.sh"
 here=$(cd "$(dirname "$0")" && pwd)/$(basename "$0")
 
 # How long the program may take to end once its display is gone before it
@@ -40,13 +42,11 @@ run_case() {
   exec {in}<>"$work/in"
   (cd "$work" && exec "$driver" "$moment") <&$in >"$work/out" 2>"$work/err" &
   local pid=$!
-  local i ready=
-  for ((i = 0; i < 1200; i++)); do
-    grep -qx ready "$work/out" && ready=1 && break
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  if [[ -z $ready ]]; then
+  ready_or_end() {
+    grep -qx ready "$work/out" || ! kill -0 "$pid" 2>/dev/null
+  }
+  wait_until 60 "the driver to say ready" ready_or_end
+  if ! grep -qx ready "$work/out"; then
     kill -KILL "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
     echo "FAIL ($moment, $signal): never reached the moment; stderr:"
@@ -60,24 +60,18 @@ run_case() {
   kill -"$signal" "$server_pid"
   # At start-up the program goes on to make its window once the display is gone.
   [[ $moment != startup ]] || echo go >&$in
-  # Whichever ends first: the program, or the time it has.
-  sleep "$hang_bound" &
-  local bound=$! ended=
-  { wait -n -p ended "$pid" "$bound"; } 2>/dev/null
-  status=$?
+  # The program's end, or the time it has.
+  local hung=
+  timeout "$hang_bound" tail --pid="$pid" -s 0.01 -f /dev/null || hung=1
   end=$(date +%s%N)
-  if [[ $ended == "$bound" ]]; then
-    kill -KILL "$pid" 2>/dev/null
-    { wait "$pid"; } 2>/dev/null
-  else
-    kill "$bound" 2>/dev/null
-    wait "$bound" 2>/dev/null
-  fi
+  [[ -z $hung ]] || kill -KILL "$pid" 2>/dev/null
+  status=0
+  { wait "$pid"; } 2>/dev/null || status=$?
   exec {in}>&-
   local ms=$(((end - start) / 1000000))
 
   local bad=()
-  if [[ $ended == "$bound" ]]; then
+  if [[ -n $hung ]]; then
     bad+=("still running ${hang_bound} s after the display went")
   elif ((status > 128)); then
     bad+=("ended by signal $((status - 128))")
