@@ -116,8 +116,8 @@ endfunction()
 # Registers a program that opens windows on every window system this build
 # has, each test in a process of its own: the toolkit's offscreen platform, an
 # X server and a Wayland compositor (at scale 1 and 2) of the test's own on
-# Linux; Wine on a screen of its own for Windows; a page of its own in
-# headless Chromium for the web.
+# Linux; Wine on a screen of its own for Windows; a page of its own in a
+# headless Chromium the program's tests share for the web.
 function(tumbrix_add_window_tests target)
   if(EMSCRIPTEN)
     # tests/web/gui.mjs opens the page with the test's arguments, as an
@@ -126,7 +126,19 @@ function(tumbrix_add_window_tests target)
                           "${TUMBRIX_NODE};${PROJECT_SOURCE_DIR}/tests/web/gui.mjs")
     target_link_options(${target} PRIVATE --shell-file ${PROJECT_SOURCE_DIR}/tests/web/gui_shell.html
                         -sMINIFY_HTML=0 -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1)
-    tumbrix_add_gtests(${target} TEST_PREFIX "web.")
+    # The program's tests share one headless Chromium, each in a browser
+    # context of its own: starting a browser is most of what such a test
+    # costs. A fixture starts it and ends it, so that a test run alone
+    # brings it along.
+    set(fixture web.${target}.browser)
+    set(state ${CMAKE_CURRENT_BINARY_DIR}/${target}.browser.json)
+    set(keeper ${PROJECT_SOURCE_DIR}/tests/web/browser.mjs)
+    add_test(NAME ${fixture}.start COMMAND ${TUMBRIX_NODE} ${keeper} start ${state})
+    add_test(NAME ${fixture}.stop COMMAND ${TUMBRIX_NODE} ${keeper} stop ${state})
+    set_tests_properties(${fixture}.start PROPERTIES FIXTURES_SETUP ${fixture} TIMEOUT 120 LABELS web)
+    set_tests_properties(${fixture}.stop PROPERTIES FIXTURES_CLEANUP ${fixture} TIMEOUT 120 LABELS web)
+    tumbrix_add_gtests(${target} TEST_PREFIX "web."
+                       PROPERTIES FIXTURES_REQUIRED ${fixture} ENVIRONMENT TUMBRIX_BROWSER=${state})
   elseif(WIN32)
     # Under Wine, on a virtual X screen of its own: see scripts/wine-run.sh. It
     # opens windows as the program does, so it carries the program's manifest.

@@ -1,5 +1,6 @@
 // Runs the GUI test program (a page built by Emscripten) in headless
-// Chromium: the real page backend, the program's real window in it.
+// Chromium: the real page backend, the program's real window in it. Under
+// CTest the program's tests share one Chromium, each in a context of its own.
 //
 //   node gui.mjs PAGE.html [GTEST_ARGUMENT...]
 //
@@ -7,15 +8,14 @@
 // through it. Prints the tests' output; exits with their status, or 1 without
 // a browser.
 import path from 'node:path';
-import { launch, requireBrowser, scriptArguments, serve } from './harness.mjs';
+import { openBrowser, scriptArguments, serve } from './harness.mjs';
 
 const [pagePath, ...args] = scriptArguments(1, 'node gui.mjs PAGE.html [GTEST_ARGUMENT...]');
 const folder = path.dirname(pagePath);
 const pageName = path.basename(pagePath);
-requireBrowser();
 
 const server = await serve(folder);
-const { browser, close } = await launch();
+const { browser, close } = await openBrowser();
 let status = 1;
 try {
   const page = await browser.newPage();

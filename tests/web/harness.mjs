@@ -1,9 +1,10 @@
 // What every browser test needs: the page's folder served on a free port of
 // 127.0.0.1 by a server of the test's own, and Debian's Chromium or Firefox
-// ESR, headless, with a profile and a driver's port of its own. Nothing here
-// downloads a browser.
+// ESR, headless, with a profile and a driver's port of its own, or a context of
+// its own in a browser its program's tests share. Nothing here downloads a
+// browser.
 import { spawn, spawnSync } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { readFile } from 'node:fs/promises';
 import http from 'node:http';
 import { tmpdir } from 'node:os';
@@ -119,11 +120,13 @@ export function scriptArguments(needed, usage) {
   return args;
 }
 
-export async function launch(extraArgs = [], browserName = 'chromium') {
+// A browser of the test's own; `options` go to puppeteer.launch as they are.
+export async function launch(extraArgs = [], browserName = 'chromium', options = {}) {
   const profile = mkdtempSync(path.join(tmpdir(), `tumbrix-${browserName}-`));
   // The driver's port is 0: each browser takes a free one and says which.
   const browser = browserName === 'firefox'
     ? await puppeteer.launch({
+      ...options,
       browser: 'firefox',
       executablePath: browsers.firefox.path,
       headless: true,
@@ -140,6 +143,7 @@ export async function launch(extraArgs = [], browserName = 'chromium') {
       },
     })
     : await puppeteer.launch({
+      ...options,
       executablePath: browsers.chromium.path,
       headless: true,
       userDataDir: profile,
@@ -161,6 +165,29 @@ export async function launch(extraArgs = [], browserName = 'chromium') {
     close: async () => {
       await browser.close();
       rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+// Chromium for a test of a page test program. Under CTest the program's tests
+// share one (tests/web/browser.mjs starts it; TUMBRIX_BROWSER names the file
+// that says where it listens), each in a browser context of its own: its own
+// storage, caches and service workers, closed with its pages when the test
+// ends. Run by hand, a test starts a browser of its own, or fails without one.
+export async function openBrowser() {
+  const state = process.env.TUMBRIX_BROWSER;
+  if (!state) {
+    requireBrowser();
+    return launch();
+  }
+  const { endpoint } = JSON.parse(readFileSync(state, 'utf8'));
+  const shared = await puppeteer.connect({ browserWSEndpoint: endpoint });
+  const context = await shared.createBrowserContext();
+  return {
+    browser: context,
+    close: async () => {
+      await context.close();
+      await shared.disconnect();
     },
   };
 }
