@@ -22,8 +22,9 @@ using platform::Platform;
 using platform::Window;
 using platform::WindowProbe;
 
-// Each form's window with its probe, by the form's name: TForm::Name() is
-// the layout the window was made from, so its address tells forms apart.
+// Each form's window with its probe, by the form's name: TForm::Name() is the
+// name in the layout the window was made from (WindowDesign::layout), so its
+// address tells forms apart.
 // Windows are made and destroyed on the UI thread; clicks may be posted from
 // any thread.
 class Registry {
