@@ -10,9 +10,11 @@
 #include <optional>
 
 #include "framework/graphics.h"
-#include "framework/platform.h"
 
 namespace framework::platform {
+
+class Window;
+struct WindowDesign;
 
 class WindowProbe {
  public:
