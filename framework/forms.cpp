@@ -11,7 +11,6 @@
 #include "framework/bitmap_face.h"
 #include "framework/pixels.h"
 #include "framework/platform.h"
-#include "framework/test_probe.h"
 
 namespace framework {
 
@@ -122,18 +121,10 @@ void TApplication::Adopt(std::unique_ptr<TForm> form) { forms_.push_back(std::mo
 
 void TApplication::DestroyForms() {
   while (!forms_.empty()) forms_.pop_back();
+  terminated_ = false;
 }
 
-// Lives with Sleep, in the program's framework; only the test probe sets it.
-std::function<void(unsigned)>& TestProbe::SleepObserver() {
-  static std::function<void(unsigned)> observer;
-  return observer;
-}
-
-void Sleep(unsigned milliseconds) {
-  if (const auto& observer = TestProbe::SleepObserver()) observer(milliseconds);
-  platform::ThePlatform().Sleep(milliseconds);
-}
+void Sleep(unsigned milliseconds) { platform::ThePlatform().Sleep(milliseconds); }
 
 // ---------------------------------------------------------------- form
 

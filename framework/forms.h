@@ -1,8 +1,7 @@
 // Our small window framework: an application object with its message loop,
 // fixed-size forms built from a layout description, push buttons, a canvas to
 // draw on outside paint handling, and Sleep. All of it is implemented once,
-// in forms.cpp, on the few primitives a backend supplies (platform.h); what
-// only tests need is in test_probe.h.
+// in forms.cpp, on the few primitives a backend supplies (platform.h).
 #pragma once
 
 #include <exception>
@@ -28,7 +27,6 @@ class Window;
 class TApplication;
 class TButton;
 class TForm;
-class TestProbe;
 
 class TObject {
  public:
@@ -75,6 +73,8 @@ class TButton : public TObject {
   int Width() const { return layout_.Width; }
   int Height() const { return layout_.Height; }
   int TabOrder() const { return layout_.TabOrder; }
+  // The form the button is on.
+  TForm* Parent() const { return &form_; }
 
   // Runs OnClick now, reporting an exception as a real click would.
   void Click();
@@ -82,7 +82,6 @@ class TButton : public TObject {
 
  private:
   friend class TForm;
-  friend class TestProbe;
   TButton(TForm& form, const TButtonLayout& layout, std::size_t index);
   TForm& form_;
   TButtonLayout layout_;
@@ -135,7 +134,6 @@ class TForm : public TObject {
   friend class TApplication;
   friend class TCanvas;
   friend class TButton;
-  friend class TestProbe;
   class Events;
 
   // Indices into Buttons() in tab order; equal orders keep the layout's order.
@@ -206,11 +204,12 @@ class TApplication : public TObject {
   void Dispatch(TObject* sender, const TNotifyEvent& handler);
 
   TForm* MainForm() const { return forms_.empty() ? nullptr : forms_.front().get(); }
-  // Destroys the forms the application owns, newest first.
+  // Destroys the forms the application owns, newest first. The application
+  // is then as before its first form: a Terminate is forgotten, and the next
+  // form created becomes the main form, which Run runs again.
   void DestroyForms();
 
  private:
-  friend class TestProbe;
   void Adopt(std::unique_ptr<TForm> form);
 
   bool terminated_ = false;

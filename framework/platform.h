@@ -107,7 +107,10 @@ class Platform {
   virtual void ShowMessage(Window* owner, std::string_view title, std::string_view text) = 0;
 };
 
-// The backend linked into the program.
+// The window system the framework uses: the linked backend's, unless the
+// program puts its own in front of it (the_platform.cpp).
 Platform& ThePlatform();
+// The linked backend's window system.
+Platform& BackendPlatform();
 
 }  // namespace framework::platform

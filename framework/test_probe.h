@@ -1,6 +1,8 @@
 // What tests (and benchmarks and the screenshot tool) need of the framework
 // beyond what a program uses: input as the window system delivers it, the
-// window as it is shown, and a message loop that can be run again.
+// window as it is shown, and the program's sleeps. A program that uses it has
+// a watching platform in front of the backend's (test_probe.cpp), which tells
+// each form's window apart; the framework itself is the program's own.
 #pragma once
 
 #include <functional>
@@ -32,20 +34,13 @@ class TestProbe {
   static int CaptionTextWidth(TButton& button);
   static bool Focused(TButton& button);
 
-  // The backend's window behind a form, for a backend's own probe.
-  static platform::Window& WindowOf(TForm& form);
-
-  // Clears a previous Terminate, so a test can run the loop again.
-  static void ResetTerminated(TApplication& application);
+  // The probe of the backend's window behind a form, for a backend's own probe.
+  static platform::WindowProbe& ProbeOf(TForm& form);
 
   // Calls `observer` on the UI thread at the start of every Sleep, with its
   // length, so a test can tell a paused run (which polls) from a running
   // one without guessing from time; an empty function stops it.
   static void OnSleep(std::function<void(unsigned milliseconds)> observer);
-
- private:
-  static std::function<void(unsigned)>& SleepObserver();
-  friend void Sleep(unsigned milliseconds);
 };
 
 }  // namespace framework

@@ -14,6 +14,7 @@
 namespace framework::platform {
 
 class Window;
+struct WindowDesign;
 
 class WindowProbe {
  public:
@@ -37,7 +38,8 @@ class WindowProbe {
   virtual bool ButtonFocused(std::size_t button) const = 0;
 };
 
-// The probe of a window the linked backend made.
-std::unique_ptr<WindowProbe> ProbeOf(Window& window);
+// The probe of a window the linked backend has just made from `design`,
+// for as long as the window lives; asked for before anything else is made.
+std::unique_ptr<WindowProbe> ProbeOf(Window& window, const WindowDesign& design);
 
 }  // namespace framework::platform

@@ -137,7 +137,7 @@ class QtPlatform final : public Platform {
 // process (exit(1) on a lost X server, from inside its event handling), exit's
 // handlers must not destroy the application under the handling that called
 // them; the process's end takes it, as it would a bare Qt program's.
-Platform& ThePlatform() {
+Platform& BackendPlatform() {
   static QtPlatform* const platform = new QtPlatform;
   return *platform;
 }

@@ -69,12 +69,6 @@ class QtWindow final : public Window {
   Rect DrawText(int x, int y, std::string_view text, TColor color) override;
   void DescribeRegion(Rect region, std::string_view text) override;
 
-  // For the test probe (qt_probe.cpp).
-  FormWindow& Widget() { return window_; }
-  ClientArea& Client() { return *client_; }
-  const std::vector<QPushButton*>& Buttons() const { return buttons_; }
-  const Presenter* Better() const { return better_.get(); }
-
  private:
   void Put(Rect rect, bool picture);
 

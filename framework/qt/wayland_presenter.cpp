@@ -26,6 +26,11 @@ Presenter::Put WaylandPresenter::ShowPicture(const QRect& client) {
     if (window == nullptr || !window->isExposed()) return Put::kLeftToTheStore;
     picture_ = WaylandSubsurface::Create(t_.window, area);
     if (!picture_) return Put::kLost;
+    // One of the window's objects, named, as the toolkit's parts of a window
+    // are: tools that look into a running program find it there. It goes
+    // before the window all the same, with this presenter.
+    picture_->setObjectName(QStringLiteral("picture"));
+    picture_->setParent(&t_.window);
     // The subsurface takes its place with the window's next commit, which
     // the toolkit makes for this repaint; until then the store shows it.
     t_.client.update(client);

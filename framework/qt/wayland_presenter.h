@@ -22,9 +22,6 @@ class WaylandPresenter final : public Presenter {
   // The window's surface goes, and the picture's with it.
   void Hidden() override { picture_.reset(); }
 
-  // The picture's surface, while there is one.
-  const WaylandSubsurface* Picture() const { return picture_.get(); }
-
  private:
   // Puts the picture's area, making its surface first where need be; false
   // when the window is not on screen to take one.

@@ -169,7 +169,7 @@ class WebPlatform final : public Platform {
 
 int WebWindowId(const Window& window) { return static_cast<const WebWindow&>(window).Id(); }
 
-Platform& ThePlatform() {
+Platform& BackendPlatform() {
   static WebPlatform platform;
   return platform;
 }

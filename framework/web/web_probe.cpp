@@ -44,6 +44,8 @@ class WebProbe final : public WindowProbe {
 
 }  // namespace
 
-std::unique_ptr<WindowProbe> ProbeOf(Window& window) { return std::make_unique<WebProbe>(window); }
+std::unique_ptr<WindowProbe> ProbeOf(Window& window, const WindowDesign&) {
+  return std::make_unique<WebProbe>(window);
+}
 
 }  // namespace framework::platform

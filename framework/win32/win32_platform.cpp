@@ -81,7 +81,7 @@ class Win32Platform final : public Platform {
 
 }  // namespace
 
-Platform& ThePlatform() {
+Platform& BackendPlatform() {
   static Win32Platform platform;
   return platform;
 }

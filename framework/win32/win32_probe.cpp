@@ -12,28 +12,30 @@ namespace {
 
 class Win32Probe final : public WindowProbe {
  public:
-  explicit Win32Probe(const Window& window) : p_(PartsOf(window)) {}
+  explicit Win32Probe(const Window& window) : window_(window) {}
 
   std::optional<Traits> GetTraits() const override {
-    const LONG style = GetWindowLongW(p_.window, GWL_STYLE);
+    const Win32WindowParts p = Parts();
+    const LONG style = GetWindowLongW(p.window, GWL_STYLE);
     return Traits{(style & WS_THICKFRAME) != 0, (style & WS_MINIMIZEBOX) != 0,
                   (style & WS_MAXIMIZEBOX) != 0};
   }
 
   TBitmap Snapshot() override {
+    const Win32WindowParts p = Parts();
     // What is on the screen must be up to date, buttons included.
-    RedrawWindow(p_.window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    RedrawWindow(p.window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
 
     TBitmap image;
     image.SetPixelFormat(TPixelFormat::pf24bit);
-    image.SetWidth(p_.width);
-    image.SetHeight(p_.height);
+    image.SetWidth(p.width);
+    image.SetHeight(p.height);
 
     // Not clipped to the form's own pixels: the buttons are part of the image.
-    HDC windowDC = GetDCEx(p_.window, nullptr, DCX_CACHE);
+    HDC windowDC = GetDCEx(p.window, nullptr, DCX_CACHE);
     HDC memoryDC = CreateCompatibleDC(windowDC);
-    const int deviceWidth = p_.scale.ToDevice(p_.width);
-    const int deviceHeight = p_.scale.ToDevice(p_.height);
+    const int deviceWidth = p.scale.ToDevice(p.width);
+    const int deviceHeight = p.scale.ToDevice(p.height);
     const BITMAPINFO info = TopDownInfo(deviceWidth, deviceHeight);
     void* bits = nullptr;
     HBITMAP copy = CreateDIBSection(windowDC, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
@@ -45,48 +47,56 @@ class Win32Probe final : public WindowProbe {
       // Each logical pixel is the device pixel at its centre.
       const auto* rows = static_cast<const std::uint8_t*>(bits);
       const std::size_t pitch = (3 * static_cast<std::size_t>(deviceWidth) + 3) & ~std::size_t{3};
-      for (int y = 0; copied && y < p_.height; ++y) {
+      for (int y = 0; copied && y < p.height; ++y) {
         const std::uint8_t* row =
-            rows + static_cast<std::size_t>(p_.scale.CentreOnDevice(y)) * pitch;
+            rows + static_cast<std::size_t>(p.scale.CentreOnDevice(y)) * pitch;
         std::uint8_t* out = image.ScanLine(y);
-        for (int x = 0; x < p_.width; ++x)
-          std::copy_n(row + 3 * p_.scale.CentreOnDevice(x), 3, out + 3 * x);
+        for (int x = 0; x < p.width; ++x)
+          std::copy_n(row + 3 * p.scale.CentreOnDevice(x), 3, out + 3 * x);
       }
       SelectObject(memoryDC, previous);
     }
     if (copy != nullptr) DeleteObject(copy);
     if (memoryDC != nullptr) DeleteDC(memoryDC);
-    ReleaseDC(p_.window, windowDC);
+    ReleaseDC(p.window, windowDC);
     if (!copied) ThrowLastError("Cannot read the window's picture");
     return image;
   }
 
-  void PostClick(std::size_t button) override { PostMessageW(p_.buttons[button], BM_CLICK, 0, 0); }
+  void PostClick(std::size_t button) override {
+    PostMessageW(Parts().buttons[button], BM_CLICK, 0, 0);
+  }
 
-  void PostCloseBox() override { PostMessageW(p_.window, WM_SYSCOMMAND, SC_CLOSE, 0); }
+  void PostCloseBox() override { PostMessageW(Parts().window, WM_SYSCOMMAND, SC_CLOSE, 0); }
 
   int CaptionTextWidth(std::size_t button) const override {
-    HWND control = p_.buttons[button];
+    const Win32WindowParts p = Parts();
+    HWND control = p.buttons[button];
     wchar_t caption[256] = {};
     const int length = GetWindowTextW(control, caption, 256);
     HDC dc = GetDC(control);
-    HGDIOBJ previous = SelectObject(dc, p_.buttonFont);
+    HGDIOBJ previous = SelectObject(dc, p.buttonFont);
     SIZE size{};
     GetTextExtentPoint32W(dc, caption, length, &size);
     SelectObject(dc, previous);
     ReleaseDC(control, dc);
-    return p_.scale.ToLogicalRoundedUp(size.cx);
+    return p.scale.ToLogicalRoundedUp(size.cx);
   }
 
-  bool ButtonFocused(std::size_t button) const override { return GetFocus() == p_.buttons[button]; }
+  bool ButtonFocused(std::size_t button) const override {
+    return GetFocus() == Parts().buttons[button];
+  }
 
  private:
-  Win32WindowParts p_;
+  // Read afresh each time: the window's density may change as it lives.
+  Win32WindowParts Parts() const { return PartsOf(window_); }
+
+  const Window& window_;
 };
 
 }  // namespace
 
-std::unique_ptr<WindowProbe> ProbeOf(Window& window) {
+std::unique_ptr<WindowProbe> ProbeOf(Window& window, const WindowDesign&) {
   return std::make_unique<Win32Probe>(window);
 }
 

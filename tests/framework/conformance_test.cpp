@@ -81,7 +81,6 @@ class Conformance : public ::testing::Test {
   void TearDown() override {
     Application->OnException = nullptr;
     Application->DestroyForms();
-    TestProbe::ResetTerminated(*Application);
   }
 };
 

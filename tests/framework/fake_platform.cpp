@@ -115,7 +115,7 @@ void FakePlatform::ShowMessage(platform::Window*, std::string_view title, std::s
 
 }  // namespace fake
 
-platform::Platform& platform::ThePlatform() { return fake::TheFake(); }
+platform::Platform& platform::BackendPlatform() { return fake::TheFake(); }
 
 namespace {
 
@@ -138,7 +138,7 @@ class FakeProbe final : public platform::WindowProbe {
 
 }  // namespace
 
-std::unique_ptr<platform::WindowProbe> platform::ProbeOf(Window& window) {
+std::unique_ptr<platform::WindowProbe> platform::ProbeOf(Window& window, const WindowDesign&) {
   return std::make_unique<FakeProbe>(static_cast<fake::FakeWindow&>(window));
 }
 

@@ -153,7 +153,35 @@ TEST_F(Rules, RunEndsWhenTheSystemAsksTheProgramToQuit) {
   TheFake().quitRequested = true;
   Application->Run();
   EXPECT_TRUE(Application->Terminated());
-  TestProbe::ResetTerminated(*Application);
+  Application->DestroyForms();
+}
+
+// Without its forms the application is as before its first: the next form
+// made is the main one, and Run runs it again until the next Terminate.
+TEST_F(Rules, AfterDestroyFormsANewMainFormRunsAgain) {
+  struct RulesForm : TForm {
+    explicit RulesForm(TApplication* owner) : TForm(owner, Layout()) {}
+  };
+  RulesForm* first = nullptr;
+  Application->CreateForm(first);
+  Application->Terminate();
+  Application->DestroyForms();
+  EXPECT_FALSE(Application->Terminated());
+  EXPECT_EQ(Application->MainForm(), nullptr);
+
+  RulesForm* second = nullptr;
+  Application->CreateForm(second);
+  EXPECT_EQ(Application->MainForm(), second);
+  int runs = 0;
+  second->Buttons().front()->OnClick = [&](TObject*) {
+    ++runs;
+    Application->Terminate();
+  };
+  TestProbe::PostClick(*second->Buttons().front());
+  Application->Run();
+  EXPECT_EQ(runs, 1) << "Run returned before the click that ends it";
+  EXPECT_TRUE(second->Visible());
+  Application->DestroyForms();
 }
 
 }  // namespace

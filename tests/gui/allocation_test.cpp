@@ -20,7 +20,7 @@ using framework::Application;
 using framework::TestProbe;
 
 TEST(RunAllocations, NoneAfterTheFirstFrame) {
-  TestProbe::ResetTerminated(*Application);
+  Application->DestroyForms();
   Application->CreateForm(Form1);
   int draws = 0;
   std::optional<AllocationCounter> counter;

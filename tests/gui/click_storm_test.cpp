@@ -49,7 +49,7 @@ class GuiStorm {
 
   // Plays the sequence on a fresh window: "" when all went well, else what broke.
   std::string Play() {
-    TestProbe::ResetTerminated(*Application);
+    Application->DestroyForms();
     Application->OnException = [this](TObject*, const std::exception& e) {
       model_.Require(false, std::string("a handler threw: ") + e.what());
     };
@@ -74,7 +74,6 @@ class GuiStorm {
     TestProbe::OnSleep(nullptr);
     Application->DestroyForms();
     Application->OnException = nullptr;
-    TestProbe::ResetTerminated(*Application);
     return broken_;
   }
 

@@ -35,7 +35,7 @@ class EntryTest : public ::testing::Test {
     // process; after that the only allocations of these kinds and sizes a
     // window makes are its bank's.
     { TForm1 warmUp(Application); }
-    TestProbe::ResetTerminated(*Application);
+    Application->DestroyForms();
     Application->OnException = [this](framework::TObject*, const std::exception& e) {
       reported.push_back(e.what());
     };
@@ -43,7 +43,6 @@ class EntryTest : public ::testing::Test {
   void TearDown() override {
     Application->DestroyForms();
     Application->OnException = nullptr;
-    TestProbe::ResetTerminated(*Application);
   }
 
   // Runs the entry to its end; the loop ends at once, as after an early EXIT.

@@ -48,7 +48,8 @@ void PostPress(TForm1& form, Button button) {
 }
 
 void MainWindowTest::SetUp() {
-  TestProbe::ResetTerminated(*framework::Application);
+  // Whatever a test before left, this one's form is the main one, and runs.
+  framework::Application->DestroyForms();
   framework::Application->OnException = [this](framework::TObject*, const std::exception& e) {
     reported.push_back(e.what());
   };
@@ -73,7 +74,6 @@ void MainWindowTest::TearDown() {
   TestProbe::OnSleep(nullptr);
   framework::Application->DestroyForms();
   framework::Application->OnException = nullptr;
-  TestProbe::ResetTerminated(*framework::Application);
   EXPECT_EQ(Form1, nullptr);
 }
 
