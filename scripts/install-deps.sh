@@ -39,8 +39,9 @@ wine_i386=(wine32 "${wine_x[@]/%/:i386}")
 # xfonts-base: the face the sheet's labels are drawn in, to check our table against.
 # The accessibility bus (at-spi2-core, on a private session bus of dbus-daemon)
 # and a client of it in Python, which reads the window as a screen reader does.
+# devscripts: hardening-check, which reads the packaged program's hardening.
 test=(libgtest-dev googletest valgrind clang-format desktop-file-utils lintian appstream man-db xfonts-base
-  at-spi2-core dbus-daemon gir1.2-atspi-2.0 python3-gi)
+  at-spi2-core dbus-daemon gir1.2-atspi-2.0 python3-gi devscripts)
 bench=(libbenchmark-dev jq)
 pictures=(librsvg2-bin)
 tidy=(clang-tidy)
