@@ -1,8 +1,7 @@
-# Dates what CPack packs, for packages that are the same bytes whenever they
-# are made. Read twice by CPack: as the project's configuration, before each
-# generator, it sets SOURCE_DATE_EPOCH (the last commit's time, unless the
-# caller set one), which dates the archives; as a script run before packing,
-# it dates the staged files with it too, as their own times are the build's.
+# Read by CPack as the project's configuration, before each generator: every
+# package of one commit is dated from that commit (SOURCE_DATE_EPOCH, unless
+# the caller set one), in UTC where a format keeps local times (zip), so that
+# it is the same bytes wherever and whenever it is packed.
 
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
   execute_process(COMMAND git -C "${CPACK_TUMBRIX_SOURCE_DIR}" log -1 --format=%ct
@@ -12,8 +11,4 @@ if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
   endif()
   set(ENV{SOURCE_DATE_EPOCH} "${epoch}")
 endif()
-
-if(CPACK_TEMPORARY_INSTALL_DIRECTORY AND IS_DIRECTORY "${CPACK_TEMPORARY_INSTALL_DIRECTORY}")
-  execute_process(COMMAND find "${CPACK_TEMPORARY_INSTALL_DIRECTORY}" -exec touch -h -d "@$ENV{SOURCE_DATE_EPOCH}" {} +
-                  COMMAND_ERROR_IS_FATAL ANY)
-endif()
+set(ENV{TZ} UTC)

@@ -53,11 +53,18 @@ endif()
 function(tumbrix_strip_as_shipped target)
   set(program $<TARGET_FILE:${target}>)
   set(debug $<TARGET_FILE_NAME:${target}>.debug)
+  set(tool)
+  if(WIN32)
+    # objcopy and strip (binutils 2.40) write the time they run into the PE
+    # header they rewrite, or SOURCE_DATE_EPOCH where it is set: 0 keeps the
+    # linker's none.
+    set(tool ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0)
+  endif()
   add_custom_command(
     TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_OBJCOPY} --only-keep-debug ${program} ${debug}
-    COMMAND ${CMAKE_STRIP} --remove-section=.comment --remove-section=.note ${program}
-    COMMAND ${CMAKE_OBJCOPY} --add-gnu-debuglink=${debug} ${program}
+    COMMAND ${tool} ${CMAKE_OBJCOPY} --only-keep-debug ${program} ${debug}
+    COMMAND ${tool} ${CMAKE_STRIP} --remove-section=.comment --remove-section=.note ${program}
+    COMMAND ${tool} ${CMAKE_OBJCOPY} --add-gnu-debuglink=${debug} ${program}
     WORKING_DIRECTORY $<TARGET_FILE_DIR:${target}>
     COMMENT "Keeping the debug information of ${target} in ${debug}, and stripping the program"
     VERBATIM)

@@ -26,8 +26,8 @@ build=(cmake ninja-build g++ pkg-config libgtest-dev qt6-base-dev qt6-base-priva
   fonts-dejavu-core libx11-dev libxcb1-dev libxcb-shm0-dev libwayland-dev dpkg-dev)
 # Virtual screens, X and Wayland, and the means to click on them and look at them.
 screen=(xvfb xauth xdotool x11-apps imagemagick weston)
-# nsis: the Windows installers, which CPack makes with it.
-windows=(g++-mingw-w64-i686 mingw-w64-i686-dev g++-mingw-w64-x86-64 mingw-w64-x86-64-dev googletest nsis)
+# nsis: the Windows installers, which CPack makes with it; zip: the zips, packed again in order.
+windows=(g++-mingw-w64-i686 mingw-w64-i686-dev g++-mingw-w64-x86-64 mingw-w64-x86-64-dev googletest nsis zip)
 # Wine's X11 driver loads the X extension libraries it finds; without
 # recommends they must be named, for the 64-bit Wine and the 32-bit one.
 wine_x=(libxrender1 libxrandr2 libxi6 libxcursor1 libxinerama1 libxcomposite1 libxfixes3 libxxf86vm1)
