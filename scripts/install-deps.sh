@@ -18,6 +18,7 @@
 #   soak      what `make soak` adds to a test run: the load it puts beside it
 #   desktop   what a desktop has installed beside the project's own packages,
 #             for a soak that checks the tests do not depend on its absence
+#   release   what `make reproducible` adds to the builds: the comparison
 set -euo pipefail
 
 # qt6-wayland: on a Wayland desktop the program runs natively, not through XWayland.
@@ -58,9 +59,11 @@ soak=(stress-ng)
 # accessibility bus, and the fonts, icons and toolkit themes it brings.
 desktop=(dbus-x11 dbus-user-session at-spi2-core fonts-liberation2 fonts-noto-core fonts-cantarell
   adwaita-icon-theme gnome-themes-extra qt6-gtk-platformtheme)
+# What tells where two builds that should be the same bytes differ.
+release=(diffoscope-minimal)
 
 if [[ $# -eq 0 ]]; then
-  echo "usage: $0 build|check|test|windows|bench|pictures|tidy|web|soak|desktop..." >&2
+  echo "usage: $0 build|check|test|windows|bench|pictures|tidy|web|soak|desktop|release..." >&2
   exit 2
 fi
 
@@ -96,6 +99,7 @@ for job in "$@"; do
       ;;
     soak) want+=("${soak[@]}") ;;
     desktop) want+=("${desktop[@]}") ;;
+    release) want+=("${release[@]}") ;;
     *)
       echo "$0: no job '$job'" >&2
       exit 2
