@@ -36,7 +36,8 @@ names=$(cut -d' ' -f1 <<<"$listing")
 expected=$(printf '%s\n' "$folder/LICENSE" "$folder/README.md" "$folder/tumbrix.exe")
 [[ $(grep -v '/$' <<<"$names") == "$expected" ]] || fail "the zip holds, in this order: $names"
 while read -r name time; do
-  ((time == epoch / 2 * 2)) || fail "$name is dated $(date -ud "@$time"), not the last commit's $(date -ud "@$epoch")"
+  # The DOS time counts seconds in twos, rounded either way.
+  ((time >= epoch - 1 && time <= epoch + 1)) || fail "$name is dated $(date -ud "@$time"), not the last commit's $(date -ud "@$epoch")"
 done <<<"$listing"
 
 mkdir "$scratch/unpacked"
