@@ -23,7 +23,8 @@ out=$(cd "$out" && pwd)
 
 for preset in default win64 win32 web; do
   echo "release: building the $preset preset"
-  cmake --preset "$preset" -DBUILD_TESTING=ON >/dev/null
+  # The folder as it is, as make build and make package take it.
+  cmake --preset "$preset" >/dev/null
   targets=(tumbrix)
   [[ $preset == default ]] && targets+=(tumbrix_documents)
   cmake --build --preset "$preset" --target "${targets[@]}"
