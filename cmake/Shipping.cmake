@@ -5,9 +5,18 @@
 # the sanitizer build, not the page); tumbrix_strip_as_shipped() is called on
 # the program once it is defined.
 
-# Debug information and __FILE__ name files from the top of the tree and the
-# build folder, not from wherever they were checked out.
-add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${PROJECT_BINARY_DIR}=.)
+# Debug information and __FILE__ name files relative to the top of the tree
+# or the build folder, not to wherever they were checked out; and alike where
+# a compiler launcher names them relative to the build folder already (ccache
+# with a base directory), so that such builds are the same bytes too. Of two
+# maps that match, the later one is taken: the build folder may be inside the
+# tree.
+add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${PROJECT_BINARY_DIR}=.
+                    -ffile-prefix-map=${PROJECT_SOURCE_DIR}/= -ffile-prefix-map=${PROJECT_BINARY_DIR}/=)
+file(RELATIVE_PATH source_from_build "${PROJECT_BINARY_DIR}" "${PROJECT_SOURCE_DIR}")
+if(source_from_build)
+  add_compile_options(-ffile-prefix-map=${source_from_build}/=)
+endif()
 
 if(WIN32)
   # A stack protector, linked statically with the rest of the compiler's
@@ -33,7 +42,10 @@ else()
       OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
     separate_arguments(flags UNIX_COMMAND "${flags}")
     if(kind STREQUAL "LDFLAGS")
-      add_link_options(${flags})
+      # The programs only: a shared library here is a test's shim, preloaded
+      # into programs that lack some of what it names, so it binds lazily.
+      list(JOIN flags " " flags)
+      string(APPEND CMAKE_EXE_LINKER_FLAGS " ${flags}")
     else()
       add_compile_options(${flags})
     endif()
