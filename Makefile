@@ -203,3 +203,18 @@ bench-public: deps-bench
 	cmake --preset bench-public
 	cmake --build --preset bench-public
 	bench/run.sh --qt-interface build/bench build/bench-public
+
+# A release: the .deb, the Windows zips and installers and the page (as a
+# tarball) in build/release, with their SHA256SUMS. Each is built in its
+# preset's own folder, the one make test tests, and dated from the last
+# commit, so that every build of one commit gives the same bytes.
+.PHONY: release reproducible
+release:
+	@scripts/install-deps.sh check windows web
+	scripts/release.sh build/release
+
+# The release built twice, in two fresh copies of the commit under /tmp, one
+# after the other, and compared; diffoscope shows where they differ.
+reproducible:
+	@scripts/install-deps.sh check windows web release
+	scripts/reproducible.sh

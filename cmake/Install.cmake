@@ -5,7 +5,17 @@ set(CPACK_PACKAGE_NAME tumbrix)
 set(CPACK_PACKAGE_VENDOR "The Tumbrix developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
-set(CPACK_STRIP_FILES ON)
+# The program is packed as it was built, and tested: the build strips it.
+set(CPACK_STRIP_FILES OFF)
+# Every package of one commit is the same bytes, wherever and whenever it is
+# packed: its files and archives are dated from the last commit, its members
+# in the order of their names.
+set(CPACK_TUMBRIX_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
+set(CPACK_PROJECT_CONFIG_FILE "${PROJECT_SOURCE_DIR}/cmake/PackageDate.cmake")
+set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/PackageStage.cmake")
+if(WIN32)
+  set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/PackageZip.cmake")
+endif()
 
 if(WIN32)
   # Unpacks to one folder holding the program and its two documents.

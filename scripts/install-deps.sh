@@ -18,6 +18,7 @@
 #   soak      what `make soak` adds to a test run: the load it puts beside it
 #   desktop   what a desktop has installed beside the project's own packages,
 #             for a soak that checks the tests do not depend on its absence
+#   release   what `make reproducible` adds to the builds: the comparison
 set -euo pipefail
 
 # qt6-wayland: on a Wayland desktop the program runs natively, not through XWayland.
@@ -26,8 +27,8 @@ build=(cmake ninja-build g++ pkg-config libgtest-dev qt6-base-dev qt6-base-priva
   fonts-dejavu-core libx11-dev libxcb1-dev libxcb-shm0-dev libwayland-dev dpkg-dev)
 # Virtual screens, X and Wayland, and the means to click on them and look at them.
 screen=(xvfb xauth xdotool x11-apps imagemagick weston)
-# nsis: the Windows installers, which CPack makes with it.
-windows=(g++-mingw-w64-i686 mingw-w64-i686-dev g++-mingw-w64-x86-64 mingw-w64-x86-64-dev googletest nsis)
+# nsis: the Windows installers, which CPack makes with it; zip: the zips, packed again in order.
+windows=(g++-mingw-w64-i686 mingw-w64-i686-dev g++-mingw-w64-x86-64 mingw-w64-x86-64-dev googletest nsis zip)
 # Wine's X11 driver loads the X extension libraries it finds; without
 # recommends they must be named, for the 64-bit Wine and the 32-bit one.
 wine_x=(libxrender1 libxrandr2 libxi6 libxcursor1 libxinerama1 libxcomposite1 libxfixes3 libxxf86vm1)
@@ -38,8 +39,9 @@ wine_i386=(wine32 "${wine_x[@]/%/:i386}")
 # xfonts-base: the face the sheet's labels are drawn in, to check our table against.
 # The accessibility bus (at-spi2-core, on a private session bus of dbus-daemon)
 # and a client of it in Python, which reads the window as a screen reader does.
+# devscripts: hardening-check, which reads the packaged program's hardening.
 test=(libgtest-dev googletest valgrind clang-format desktop-file-utils lintian appstream man-db xfonts-base
-  at-spi2-core dbus-daemon gir1.2-atspi-2.0 python3-gi)
+  at-spi2-core dbus-daemon gir1.2-atspi-2.0 python3-gi devscripts)
 bench=(libbenchmark-dev jq)
 pictures=(librsvg2-bin)
 tidy=(clang-tidy)
@@ -56,9 +58,11 @@ soak=(stress-ng)
 # accessibility bus, and the fonts, icons and toolkit themes it brings.
 desktop=(dbus-x11 dbus-user-session at-spi2-core fonts-liberation2 fonts-noto-core fonts-cantarell
   adwaita-icon-theme gnome-themes-extra qt6-gtk-platformtheme)
+# What tells where two builds that should be the same bytes differ.
+release=(diffoscope-minimal)
 
 if [[ $# -eq 0 ]]; then
-  echo "usage: $0 build|check|test|windows|bench|pictures|tidy|web|soak|desktop..." >&2
+  echo "usage: $0 build|check|test|windows|bench|pictures|tidy|web|soak|desktop|release..." >&2
   exit 2
 fi
 
@@ -94,6 +98,7 @@ for job in "$@"; do
       ;;
     soak) want+=("${soak[@]}") ;;
     desktop) want+=("${desktop[@]}") ;;
+    release) want+=("${release[@]}") ;;
     *)
       echo "$0: no job '$job'" >&2
       exit 2

@@ -1,22 +1,25 @@
 #!/usr/bin/env bash
 # The .deb as a user gets it: packed from this build, checked by Debian's own
 # package checker, unpacked into a scratch root, its files, desktop entry and
-# software-centre listing checked, and the installed program started.
-# Usage: deb_package_test.sh CPACK CPACK_CONFIG SCRATCH_DIR private|public
-# (whether the program was built with Qt's private interface).
+# software-centre listing checked, its program checked to be the one the other
+# tests ran and hardened as Debian's own, and the installed program started.
+# Usage: deb_package_test.sh CPACK CPACK_CONFIG SCRATCH_DIR private|public PROGRAM
+# (whether the program was built with Qt's private interface; the program
+# the build made, which the other tests run).
 set -euo pipefail
 
 cpack=$1
 config=$2
 scratch=$3
 qt_interface=$4
+program=$5
 
 fail() {
   echo "FAIL: $*" >&2
   exit 1
 }
 
-for tool in dpkg-deb dpkg-shlibdeps desktop-file-validate lintian appstreamcli; do
+for tool in dpkg-deb dpkg-shlibdeps desktop-file-validate lintian appstreamcli hardening-check; do
   command -v "$tool" >/dev/null || fail "$tool is missing; run scripts/install-deps.sh"
 done
 
@@ -45,11 +48,11 @@ fi
 [[ $(field Recommends) == *qt6-wayland* ]] ||
   fail "Recommends does not name Qt's Wayland platform: '$(field Recommends)'"
 
-# Debian's checker finds neither errors nor warnings. Its notes on hardening
-# flags are information only.
-lintian --tag-display-limit 0 --fail-on error,warning "$deb" >"$scratch/lintian.log" 2>&1 || {
+# Debian's checker has nothing to say, not even for information (the
+# hardening flags, sections a stripped program should not have).
+lintian --display-info --tag-display-limit 0 --fail-on error,warning,info "$deb" >"$scratch/lintian.log" 2>&1 || {
   cat "$scratch/lintian.log" >&2
-  fail "lintian reports errors or warnings"
+  fail "lintian reports errors, warnings or information"
 }
 
 root=$scratch/root
@@ -64,6 +67,16 @@ for file in usr/games/tumbrix \
   [[ -f $root/$file ]] || fail "/$file is not in the package"
 done
 [[ -x $root/usr/games/tumbrix ]] || fail "/usr/games/tumbrix is not executable"
+# What ships is what was tested: the build strips the program, and packing
+# leaves it as it is.
+cmp "$root/usr/games/tumbrix" "$program" || fail "/usr/games/tumbrix is not $program, the program the tests ran"
+# Hardened as Debian hardens its own programs. Control-flow protection is
+# compiled in, but Debian 12's C library start files do not carry its mark, so
+# no program linked there is marked as protected.
+hardening-check --nocfprotection "$root/usr/games/tumbrix" >"$scratch/hardening.log" || {
+  cat "$scratch/hardening.log" >&2
+  fail "the packaged program lacks some of Debian's hardening"
+}
 
 desktop=$root/usr/share/applications/tumbrix.desktop
 desktop-file-validate "$desktop" || fail "the installed desktop entry does not validate"

@@ -5,6 +5,10 @@
 # declare; and imports that every Windows from 7 on has, so that the program
 # starts there: only the system DLLs Windows 7 ships, and none of the
 # per-monitor density calls of Windows 10, which the backend looks up itself.
+# And its hardening, from the PE headers: ASLR (with the whole 64-bit range on
+# 64-bit), DEP, no section both writable and executable, no time of linking
+# (so that every build of one commit is the same bytes), and the stack
+# protector, linked in, as the symbols kept in PROGRAM.exe.debug show.
 #
 #   tests/win32/executable_check.sh PROGRAM.exe WINDRES OBJDUMP
 set -euo pipefail
@@ -44,7 +48,8 @@ dlls=$(sed -n 's/^\s*DLL Name: //p' <<<"$imports")
 [[ -n $dlls ]] || fail "no imports found"
 for dll in $dlls; do
   case ${dll,,} in
-    kernel32.dll | user32.dll | gdi32.dll | comctl32.dll | winmm.dll | msvcrt.dll) ;;
+    # advapi32: the stack protector seeds its guard from the system's random numbers.
+    kernel32.dll | user32.dll | gdi32.dll | comctl32.dll | winmm.dll | msvcrt.dll | advapi32.dll) ;;
     *) fail "imports $dll, which is not one of the system DLLs every Windows from 7 on has" ;;
   esac
 done
@@ -52,5 +57,51 @@ done
 newer=$(awk '/DLL Name:/{dll = $3} dll ~ /^(USER32|user32)/ && $NF ~ /Dpi/ {print $NF}' <<<"$imports")
 [[ -z $newer ]] || fail "imports calls that Windows 7 lacks: $newer"
 
-((failed == 0)) && echo "$exe: manifest and imports as Windows 7 to 11 need them"
+# The headers' fields, as numbers: the PE header is where the DOS header's
+# e_lfanew points; the DLL characteristics sit at the same offset in the
+# 32-bit and 64-bit optional headers; 40 bytes of each section's header end
+# with its characteristics.
+headers=$(python3 - "$exe" <<'PY'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+pe = struct.unpack_from("<I", data, 0x3C)[0]
+assert data[pe:pe + 4] == b"PE\0\0", "no PE signature"
+sections, stamp = struct.unpack_from("<HI", data, pe + 6)
+optional_size, characteristics = struct.unpack_from("<HH", data, pe + 20)
+optional = pe + 24
+magic = struct.unpack_from("<H", data, optional)[0]
+dll = struct.unpack_from("<H", data, optional + 70)[0]
+print("bits", 64 if magic == 0x20B else 32)
+print("stamp", stamp)
+print("relocs_stripped", characteristics & 0x0001)
+print("dll", dll)
+for i in range(sections):
+    header = optional + optional_size + 40 * i
+    name = data[header:header + 8].rstrip(b"\0").decode()
+    flags = struct.unpack_from("<I", data, header + 36)[0]
+    if flags & 0x20000000 and flags & 0x80000000:
+        print("writable_code", name)
+PY
+) || fail "cannot read the PE headers"
+field() { awk -v name="$1" '$1 == name { print $2 }' <<<"$headers"; }
+dll_characteristics=$(field dll)
+((dll_characteristics & 0x40)) || fail "no ASLR: DYNAMIC_BASE is not set"
+(($(field relocs_stripped) == 0)) || fail "no ASLR: the relocations were stripped"
+((dll_characteristics & 0x100)) || fail "no DEP: NX_COMPAT is not set"
+if (($(field bits) == 64)); then
+  ((dll_characteristics & 0x20)) || fail "ASLR without its 64-bit range: HIGH_ENTROPY_VA is not set"
+fi
+writable_code=$(field writable_code)
+[[ -z $writable_code ]] || fail "sections both writable and executable: $writable_code"
+(($(field stamp) == 0)) || fail "the PE header carries the time it was linked ($(field stamp))"
+
+# The build keeps the symbols beside the stripped program.
+debug=$exe.debug
+if [[ ! -f $debug ]]; then
+  fail "no $debug beside the program"
+elif ! grep -qE ' _?__stack_chk_fail$' <<<"$("$objdump" -t "$debug")"; then
+  fail "no stack protector: __stack_chk_fail is not linked in"
+fi
+
+((failed == 0)) && echo "$exe: manifest, imports and hardening as Windows 7 to 11 need them"
 exit "$failed"

@@ -1,20 +1,21 @@
 #!/usr/bin/env bash
 # The Windows installer as a user gets it: packed from this build by CPack,
 # its version information checked, then, under Wine in a prefix of its own,
-# installed silently (/S), the installed program clicked through from where
-# the installer put it, and uninstalled silently, leaving nothing behind.
+# installed silently (/S), the installed program checked to be the one the
+# other tests ran and clicked through from where the installer put it, and
+# uninstalled silently, leaving nothing behind.
 #
-#   tests/win32/installer_test.sh CPACK CPACK_CONFIG SCRATCH_DIR WINDRES VERSION PICTURE_CHECK
+#   tests/win32/installer_test.sh CPACK CPACK_CONFIG SCRATCH_DIR WINDRES VERSION PICTURE_CHECK PROGRAM
 #
 # Runs under scripts/wine-run.sh --env, whose prefix is a fresh copy made for
 # this run alone: nothing was installed in it before.
 set -euo pipefail
 
-if [[ $# -ne 6 ]]; then
-  echo "usage: $0 CPACK CPACK_CONFIG SCRATCH_DIR WINDRES VERSION PICTURE_CHECK" >&2
+if [[ $# -ne 7 ]]; then
+  echo "usage: $0 CPACK CPACK_CONFIG SCRATCH_DIR WINDRES VERSION PICTURE_CHECK PROGRAM" >&2
   exit 2
 fi
-cpack=$1 config=$2 scratch=$3 windres=$4 version=$5 check=$6
+cpack=$1 config=$2 scratch=$3 windres=$4 version=$5 check=$6 program=$7
 here=$(cd "$(dirname "$0")" && pwd)
 
 fail() {
@@ -51,6 +52,7 @@ folder=${folder%/}
 for file in tumbrix.exe README.md LICENSE Uninstall.exe; do
   [[ -f $folder/$file ]] || fail "$file is not in $folder"
 done
+cmp "$folder/tumbrix.exe" "$program" || fail "the installed tumbrix.exe is not $program, the program the tests ran"
 appdata=${folder%/Local/Programs/Tumbrix}
 shortcut="$appdata/Roaming/Microsoft/Windows/Start Menu/Programs/Tumbrix.lnk"
 [[ -f $shortcut ]] || fail "no Start-menu shortcut at $shortcut"
