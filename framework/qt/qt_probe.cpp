@@ -22,14 +22,7 @@
 
 namespace framework {
 
-struct WaylandSubsurfaceProbe {
-  static bool Drawn(const WaylandSubsurface& s) {
-    std::lock_guard lock(s.mutex_);
-    return !s.lost_ && s.pending_ < 0 && s.frame_ == nullptr;
-  }
-};
-
-bool Drawn(const WaylandSubsurface& s) { return WaylandSubsurfaceProbe::Drawn(s); }
+bool Drawn(const WaylandSubsurface& s) { return s.Drawn(); }
 
 }  // namespace framework
 #endif

@@ -265,6 +265,11 @@ bool WaylandSubsurface::Lost() const {
   return lost_;
 }
 
+bool WaylandSubsurface::Drawn() const {
+  std::lock_guard lock(mutex_);
+  return !lost_ && pending_ < 0 && frame_ == nullptr;
+}
+
 void WaylandSubsurface::Listen() {
   Wayland& w = *w_;
   pollfd fds[2] = {{wl_display_get_fd(w.display), POLLIN, 0}, {wake_, POLLIN, 0}};

@@ -69,6 +69,9 @@ class WaylandSubsurface : public QObject {
   // True once the window's own surface has gone (the window hidden, or
   // remapped): this one went with it, and shows nothing any more.
   bool Lost() const;
+  // True when everything put has been committed and the compositor has
+  // drawn it: the screen shows the latest picture.
+  bool Drawn() const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -76,8 +79,6 @@ class WaylandSubsurface : public QObject {
  private:
   struct Wayland;
   friend struct WaylandSubsurfaceEvents;
-  // What tests read of it (qt_probe.cpp), in their builds alone.
-  friend struct WaylandSubsurfaceProbe;
   WaylandSubsurface(QWidget& window, const QRect& area, int scale, const Options& options);
 
   // Called with mutex_ held.
