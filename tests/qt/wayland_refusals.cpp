@@ -1,33 +1,20 @@
 #include "qt/wayland_refusals.h"
 
-#include <dlfcn.h>
 #include <qpa/qplatformnativeinterface.h>
 #include <wayland-client.h>
 
 #include <QGuiApplication>
-#include <atomic>
 #include <cstring>
 #include <memory>
+
+#include "qt/interposed.h"
 
 namespace tumbrix::testing {
 namespace {
 
-std::atomic<bool> armed{false};
-std::atomic<bool> made{false};
-WaylandFault armedFault = WaylandFault::kNoSurfaceHandle;
+ArmedFault<WaylandFault> armedFault;
 
-// True, once, when the armed fault is `fault`.
-bool Spoils(WaylandFault fault) {
-  if (!armed.load() || armedFault != fault) return false;
-  armed = false;
-  made = true;
-  return true;
-}
-
-template <class Call>
-Call Real(const char* name) {
-  return reinterpret_cast<Call>(dlsym(RTLD_NEXT, name));
-}
+bool Spoils(WaylandFault fault) { return armedFault.Spoils(fault); }
 
 // The toolkit's native interface, but for the surfaces of its windows.
 class WithoutWindowSurfaces : public QPlatformNativeInterface {
@@ -74,18 +61,14 @@ std::unique_ptr<WithoutWindowSurfaces> withoutWindowSurfaces;
 
 }  // namespace
 
-WaylandRefusal::WaylandRefusal(WaylandFault fault) {
-  armedFault = fault;
-  made = false;
-  armed = true;
-}
+WaylandRefusal::WaylandRefusal(WaylandFault fault) { armedFault.Arm(fault); }
 
 WaylandRefusal::~WaylandRefusal() {
-  armed = false;
+  armedFault.Disarm();
   withoutWindowSurfaces.reset();
 }
 
-bool WaylandRefusal::Made() const { return made; }
+bool WaylandRefusal::Made() const { return armedFault.Made(); }
 
 }  // namespace tumbrix::testing
 

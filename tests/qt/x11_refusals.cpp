@@ -1,51 +1,33 @@
 #include "qt/x11_refusals.h"
 
-#include <dlfcn.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
-#include <atomic>
+#include "qt/interposed.h"
 
 namespace tumbrix::testing {
 namespace {
 
-std::atomic<bool> armed{false};
-std::atomic<bool> made{false};
-XFault armedFault = XFault::kAttachRefused;
+ArmedFault<XFault> armedFault;
 // Made in place of the program's; marked to go once the server has had it.
 int otherSegment = -1;
 
-// True, once, when the armed fault is `fault`.
-bool Spoils(XFault fault) {
-  if (!armed.load() || armedFault != fault) return false;
-  armed = false;
-  made = true;
-  return true;
-}
-
-template <class Call>
-Call Real(const char* name) {
-  return reinterpret_cast<Call>(dlsym(RTLD_NEXT, name));
-}
+bool Spoils(XFault fault) { return armedFault.Spoils(fault); }
 
 }  // namespace
 
-XRefusal::XRefusal(XFault fault) {
-  armedFault = fault;
-  made = false;
-  armed = true;
-}
+XRefusal::XRefusal(XFault fault) { armedFault.Arm(fault); }
 
 XRefusal::~XRefusal() {
-  armed = false;
+  armedFault.Disarm();
   // Gone once the server lets go of it too.
   if (otherSegment >= 0) shmctl(otherSegment, IPC_RMID, nullptr);
   otherSegment = -1;
 }
 
-bool XRefusal::Made() const { return made; }
+bool XRefusal::Made() const { return armedFault.Made(); }
 
 }  // namespace tumbrix::testing
 
@@ -64,7 +46,7 @@ extern "C" xcb_void_cookie_t xcb_shm_attach_checked(xcb_connection_t* c, xcb_shm
                           ? shmget(IPC_PRIVATE, ours.shm_segsz, IPC_CREAT | 0600)
                           : -1;
     // Without it the attach would be refused, and the case not tested.
-    if (other < 0) tumbrix::testing::made = false;
+    if (other < 0) tumbrix::testing::armedFault.Unmade();
     tumbrix::testing::otherSegment = other;
     return real(c, shmseg, static_cast<std::uint32_t>(other), read_only);
   }
