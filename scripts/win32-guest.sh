@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The 32-bit Windows build's tests on a machine whose kernel refuses 32-bit
-# x86 code: inside an emulated Debian 12 (QEMU, with KVM where the machine
-# has it, otherwise by translation), whose own kernel runs it. Runs as root.
+# x86 code: inside an emulated Debian 12 (QEMU, translating), whose own
+# kernel runs it. Runs as root.
 #
 #   scripts/win32-guest.sh        (make test-win32-emulated)
 #
@@ -18,8 +18,11 @@
 #
 # The guest has no network. Its processes run at the lowest priority. The
 # status is non-zero if a test failed or the guest did not finish.
-# TUMBRIX_GUEST_ACCEL=tcg forces translation where KVM is there;
+# TUMBRIX_GUEST_ACCEL=kvm uses KVM instead, where it works (a /dev/kvm can be
+# there and hang the guest at its first instructions, nested in a VM);
 # TUMBRIX_GUEST_TIMEOUT bounds the test boot (seconds, 5400).
+# TUMBRIX_GUEST_TESTS=REGEX runs only the tests it matches there (the others
+# are listed as left out).
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -77,19 +80,24 @@ boot() {
   tar -C "$repo" -c --exclude=./build --exclude=./.git --exclude=node_modules . | tar -C "$work/project" -x
   tar -C "$repo/build" -c --exclude='*.obj' win32-guest | tar -C "$work/project/build" -x
   ln -s win32-guest "$work/project/build/win32"
-  printf 'TUMBRIX_GUEST_EXCLUDE=%q\n' "$exclude_regex" >"$work/project/build/guest-run.env"
+  printf 'TUMBRIX_GUEST_%s=%q\n' EXCLUDE "$exclude_regex" EXCLUDE_REASON "$exclude_reason" \
+    TESTS "${TUMBRIX_GUEST_TESTS:-}" >"$work/project/build/guest-run.env"
   mkfs.ext4 -q -F -d "$work/project" "$work/project.img" "$(($(du -sm "$work/project" | cut -f1) + 2048))M"
   truncate -s 256M "$work/results.img"
+  # Translated, on a CPU without SMAP: with it, QEMU 7.2's translator crashes
+  # the guest's kernel at every Wine process's start.
   accel=(-accel tcg -cpu max,-smap)
-  if [[ ${TUMBRIX_GUEST_ACCEL:-} != tcg && -w /dev/kvm ]]; then accel=(-accel kvm -cpu host); fi
-  echo "win32-guest: booting for '$job' (${accel[1]}; console: $log)"
+  [[ ${TUMBRIX_GUEST_ACCEL:-tcg} != kvm ]] || accel=(-accel kvm -cpu host)
+  echo "win32-guest: booting for '$job' (${accel[1]}; console also in $log)"
+  # The guest's console, as it goes: the tests' progress, live.
   timeout --kill-after=30 "$bound" nice -n 19 qemu-system-x86_64 "${accel[@]}" -m 4096 -smp 2 -nic none \
-    -display none -monitor none -serial "file:$log" -no-reboot \
+    -display none -monitor none -serial stdio -no-reboot \
     -kernel "$image/vmlinuz" -initrd "$image/initrd.img" \
     -append "root=/dev/vda rw console=ttyS0 quiet init=/sbin/tumbrix-init tumbrix.job=$job tumbrix.repo=$repo" \
     -drive "file=$disk,if=virtio,cache=unsafe" \
     -drive "file=$work/project.img,format=raw,if=virtio,cache=unsafe" \
-    -drive "file=$work/results.img,format=raw,if=virtio,cache=unsafe" </dev/null || status=$?
+    -drive "file=$work/results.img,format=raw,if=virtio,cache=unsafe" </dev/null | tee "$log" ||
+    status=${PIPESTATUS[0]}
   rm -rf "$results" && mkdir -p "$results"
   tar -C "$results" -xf "$work/results.img" 2>/dev/null || true
   rm -rf "$work"
@@ -143,10 +151,11 @@ status=0
 timed "boot and run the tests" run_tests || status=1
 results=$cache/results
 if [[ -f $results/ctest.log ]]; then
-  echo "win32-guest: the guest's CTest, as it ran there ($results/ctest.log, $results/junit.xml):"
-  cat "$results/ctest.log"
+  echo "win32-guest: the guest's CTest ran its tests in $(cat "$results/seconds") s; its log is" \
+    "$results/ctest.log, its JUnit file $results/junit.xml. Its summary:"
+  sed -n '/tests passed, /,$p' "$results/ctest.log"
   if [[ -s $results/left-out.txt ]]; then
-    echo "Skipped in the guest, left out of its run: $exclude_reason:"
+    echo "Skipped: left out of the guest's run (test, then why):"
     sed 's/^/  /' "$results/left-out.txt"
   fi
   [[ $(cat "$results/status" 2>/dev/null) == 0 ]] || status=1

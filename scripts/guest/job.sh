@@ -8,8 +8,9 @@
 #
 # Either writes a tar of its results (CTest's log and JUnit file, or the
 # setup's log) onto RESULTS_DISK, the raw disk the host reads them from.
-# TUMBRIX_GUEST_EXCLUDE (from the host, in the project's disk) names the
-# tests left out here.
+# build/guest-run.env, from the host, names the tests left out here
+# (TUMBRIX_GUEST_EXCLUDE, with TUMBRIX_GUEST_EXCLUDE_REASON) and, for a run of
+# a few, those chosen (TUMBRIX_GUEST_TESTS).
 set -uo pipefail
 
 job=$1 repo=$2 disk=$3
@@ -21,6 +22,7 @@ export TUMBRIX_WINE_TEMPLATE=/var/lib/tumbrix/wineprefix
 program=$repo/build/win32/tumbrix.exe
 # shellcheck source=/dev/null
 [[ -f $repo/build/guest-run.env ]] && source "$repo/build/guest-run.env"
+export TUMBRIX_GUEST_TESTS TUMBRIX_GUEST_EXCLUDE TUMBRIX_GUEST_EXCLUDE_REASON
 
 status=0
 case $job in
@@ -37,14 +39,22 @@ case $job in
   test)
     start=$(date +%s)
     ctest --preset win32 --parallel "${TUMBRIX_GUEST_JOBS:-4}" --output-junit "$out/junit.xml" \
+      ${TUMBRIX_GUEST_TESTS:+--tests-regex "$TUMBRIX_GUEST_TESTS"} \
       ${TUMBRIX_GUEST_EXCLUDE:+--exclude-regex "$TUMBRIX_GUEST_EXCLUDE"} 2>&1 | tee "$out/ctest.log"
     status=${PIPESTATUS[0]}
-    if [[ -n ${TUMBRIX_GUEST_EXCLUDE:-} ]]; then
-      ctest --preset win32 --show-only=json-v1 --tests-regex "$TUMBRIX_GUEST_EXCLUDE" |
-        python3 -c 'import json, sys; print(*(t["name"] for t in json.load(sys.stdin)["tests"]), sep="\n")' \
-          >"$out/left-out.txt"
-    fi
     echo "$(($(date +%s) - start))" >"$out/seconds"
+    # Every test of the preset this run left out, with why.
+    ctest --preset win32 --show-only=json-v1 | python3 -c '
+import json, os, re, sys
+chosen, left_out = os.environ.get("TUMBRIX_GUEST_TESTS"), os.environ.get("TUMBRIX_GUEST_EXCLUDE")
+why = os.environ.get("TUMBRIX_GUEST_EXCLUDE_REASON") or "left out here"
+for test in json.load(sys.stdin)["tests"]:
+    name = test["name"]
+    if left_out and re.search(left_out, name):
+        print(f"{name}: {why}")
+    elif chosen and not re.search(chosen, name):
+        print(f"{name}: not chosen for this run (TUMBRIX_GUEST_TESTS={chosen})")
+' >"$out/left-out.txt"
     ;;
   *)
     echo "job.sh: no job '$job'" >&2
