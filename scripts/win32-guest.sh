@@ -124,7 +124,11 @@ make_prefixes() {
   boot "$overlay" setup "$image/setup" "$image/setup-console.log" 1800
   cat "$image/setup/setup.log"
   [[ $(cat "$image/setup/status") == 0 ]] || {
-    echo "win32-guest: making the Wine prefixes failed" >&2
+    # Wine gives up on its first start in a prefix after five minutes: the
+    # guest got too little of a busy machine's CPU.
+    echo "win32-guest: making the Wine prefixes failed; where wine-run.sh says no more than that," \
+      "Wine's own five-minute wait for its first start ran out: the machine is too busy to give" \
+      "the guest CPU" >&2
     return 1
   }
   mv "$overlay" "$prefixes"
