@@ -22,7 +22,7 @@
 # there and hang the guest at its first instructions, nested in a VM);
 # TUMBRIX_GUEST_TIMEOUT bounds the test boot (seconds, 5400).
 # TUMBRIX_GUEST_TESTS=REGEX runs only the tests it matches there (the others
-# are listed as left out).
+# are listed as left out); TUMBRIX_GUEST_CI=1 runs those CI has time for.
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -36,6 +36,16 @@ timeout=${TUMBRIX_GUEST_TIMEOUT:-5400}
 # one shard at each density keeps every kind of sequence in the run.
 exclude_regex='Shards/GuiClickStorm\..*/[123]$'
 exclude_reason='one shard of the click storm runs in the emulated guest, at each density; the other three run where the kernel runs 32-bit code'
+
+# CI's run (.ci/run sets TUMBRIX_GUEST_CI=1) has room for these alone beside
+# make test: the unit tests, the Win32 backend's own (forms, each density,
+# Active Accessibility), the real program clicked through and its display
+# lost. The window suite, the conformance suite, the storms and the installer
+# run in a full run, which takes about twice as long.
+ci_tests='^(PatternBank|FrameStep|RunLoop|Table/RunLoopPresses|PatternSheet|ClickStorm|CommandLineTest|'
+ci_tests+='BitmapFace|DpiScaleTest|PageEventTest|Win32FormTest|DpiScaleOnWindowsTest|[0-9]+dpi\.DpiTest|'
+ci_tests+='PictureForScreenReaders|win32\.executable|e2e\.click_through|e2e\.lost_display)'
+[[ ${TUMBRIX_GUEST_CI:-} != 1 ]] || TUMBRIX_GUEST_TESTS=${TUMBRIX_GUEST_TESTS:-$ci_tests}
 
 if [[ $(id -u) -ne 0 ]]; then
   echo "win32-guest: making the guest's disk needs root (debootstrap, chroot)" >&2
