@@ -129,7 +129,8 @@ make_image() {
 
 make_prefixes() {
   local overlay=$prefixes.new
-  rm -f "$overlay"
+  # Prefixes made for an older wine-run.sh, or left half made, go.
+  rm -f "$image"/prefixes-*.qcow2 "$image"/prefixes-*.qcow2.new
   qemu-img create -q -f qcow2 -b "$image/root.img" -F raw "$overlay"
   boot "$overlay" setup "$image/setup" "$image/setup-console.log" 1800
   cat "$image/setup/setup.log"
