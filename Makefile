@@ -75,6 +75,15 @@ endif
 test-default test-sanitize test-web test-win32 test-win64 test-public-qt: deps-test
 	@$(MAKE) --no-print-directory tested-$(@:test-%=%)
 
+# The 32-bit Windows build's tests in an emulated Debian 12 (QEMU), whose
+# kernel runs 32-bit code where this machine's refuses it: the guest's disk is
+# made once from Debian's archive and kept, then one boot runs the win32
+# preset's tests there (scripts/win32-guest.sh). As root; not part of make test.
+.PHONY: test-win32-emulated
+test-win32-emulated:
+	@scripts/install-deps.sh guest
+	scripts/win32-guest.sh
+
 # The steps: built-P configures and builds preset P, tested-P runs its tests.
 # In `make test` each build comes after the build before it, and each preset's
 # tests after the tests before them.

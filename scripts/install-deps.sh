@@ -19,6 +19,8 @@
 #   desktop   what a desktop has installed beside the project's own packages,
 #             for a soak that checks the tests do not depend on its absence
 #   release   what `make reproducible` adds to the builds: the comparison
+#   guest     the 32-bit Windows build's tests in an emulated Debian, for a
+#             machine whose kernel refuses 32-bit code (scripts/win32-guest.sh)
 set -euo pipefail
 
 # qt6-wayland: on a Wayland desktop the program runs natively, not through XWayland.
@@ -61,8 +63,12 @@ desktop=(dbus-x11 dbus-user-session at-spi2-core fonts-liberation2 fonts-noto-co
 # What tells where two builds that should be the same bytes differ.
 release=(diffoscope-minimal)
 
+# The emulated machine and the Debian it boots, made here from Debian's
+# archive; qemu-utils and e2fsprogs make its disks.
+guest=(qemu-system-x86 qemu-utils debootstrap e2fsprogs)
+
 if [[ $# -eq 0 ]]; then
-  echo "usage: $0 build|check|test|windows|bench|pictures|tidy|web|soak|desktop|release..." >&2
+  echo "usage: $0 build|check|test|windows|bench|pictures|tidy|web|soak|desktop|release|guest..." >&2
   exit 2
 fi
 
@@ -99,6 +105,8 @@ for job in "$@"; do
     soak) want+=("${soak[@]}") ;;
     desktop) want+=("${desktop[@]}") ;;
     release) want+=("${release[@]}") ;;
+    # The guest's test run needs the 32-bit build and its test programs.
+    guest) want+=("${build[@]}" "${windows[@]}" "${guest[@]}") ;;
     *)
       echo "$0: no job '$job'" >&2
       exit 2
