@@ -20,7 +20,6 @@ program=$build_dir/tumbrix
 [[ -f $program ]] || fail "$program is not there"
 [[ ${#tested[@]} -eq 1 && -f $tested_deb ]] || fail "expected the package test's one .deb in $3, found: ${tested[*]}"
 before=$(sha256sum <"$program")
-log_before=$(wc -l <"$build_dir/.ninja_log")
 
 # make package itself, as a user runs it: its own configure, build and pack.
 log=$(mktemp)
@@ -32,11 +31,12 @@ if ! env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make --no-print-directory -C "$sour
   fail "make package failed"
 fi
 
-# Nothing compiled or linked: the build's log has no new line, and the
+# Nothing compiled or linked: the build step found nothing to do (ninja's own
+# word; its log is no witness, as ninja compacts it when it likes), and the
 # program is the one that was tested.
-[[ $(wc -l <"$build_dir/.ninja_log") -eq $log_before ]] || {
-  tail -n +"$((log_before + 1))" "$build_dir/.ninja_log" >&2
-  fail "make package built the lines above again in a folder make test had built"
+grep -qx 'ninja: no work to do.' "$log" || {
+  cat "$log" >&2
+  fail "make package built again in a folder make test had built (its output above)"
 }
 [[ $(sha256sum <"$program") == "$before" ]] || fail "make package changed $program"
 
