@@ -112,26 +112,22 @@ png_size=$(od -An -tx1 -j16 -N8 "$root/usr/share/icons/hicolor/32x32/apps/tumbri
 # shellcheck source=../../scripts/xvfb.sh
 source "$(dirname "$0")/../../scripts/xvfb.sh"
 start_xvfb deb_package_test "$scratch" -screen 0 1024x768x24 || fail "no X screen to start the program on"
-DISPLAY=$xvfb_display "$root/usr/games/tumbrix" >"$scratch/run.log" 2>&1 &
+# shellcheck source=../e2e/program.sh
+source "$(dirname "$0")/../e2e/program.sh"
+export DISPLAY=$xvfb_display
+"$root/usr/games/tumbrix" >"$scratch/run.log" 2>&1 &
 pid=$!
 trap 'kill -KILL "$pid" "$xvfb_pid" 2>/dev/null || true' EXIT
 
-window=
-for ((poll = 0; poll < 1200; ++poll)); do  # up to about two minutes
-  window=$(DISPLAY=$xvfb_display xdotool search --onlyvisible --name '^Tumbrix - ' 2>/dev/null |
-    head -n 1) || true
-  [[ -n $window ]] && break
-  if ! kill -0 "$pid" 2>/dev/null; then
-    status=0
-    wait "$pid" || status=$?
-    cat "$scratch/run.log" >&2
-    fail "the installed program exited with status $status while starting"
-  fi
-  sleep 0.1
-done
-if [[ -z $window ]]; then
+if ! wait_until 120 "the installed program's window" window_or_end --name '^Tumbrix - '; then
   cat "$scratch/run.log" >&2
   fail "the installed program never showed its window"
+fi
+if [[ -z $window ]]; then
+  status=0
+  wait "$pid" || status=$?
+  cat "$scratch/run.log" >&2
+  fail "the installed program exited with status $status while starting"
 fi
 kill -0 "$pid" 2>/dev/null || fail "the installed program exited while idle"
 kill -TERM "$pid"
