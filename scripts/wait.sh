@@ -8,6 +8,11 @@
 # WHAT" on stderr and returns 1. Where something can be blocked on instead (a
 # process's end, a fifo, `xdotool ... --sync`), scripts block on it; this is
 # for what only asking again shows: a picture on the screen, a line in a log.
+#
+#   wait_for_end SECONDS PID
+#
+# Blocks until process PID (not necessarily a child) has ended, noticed
+# within 10 ms; returns 1 if it is still running after SECONDS.
 
 wait_until() {
   local seconds=$1 what=$2
@@ -28,4 +33,8 @@ wait_until() {
     sleep "$((pause / 1000000)).$(printf %06d $((pause % 1000000)))"
     now=${EPOCHREALTIME//[!0-9]/}
   done
+}
+
+wait_for_end() {
+  timeout "$1" tail --pid="$2" -s 0.01 -f /dev/null
 }

@@ -50,7 +50,7 @@ for signal in KILL TERM; do
   start=$(date +%s%N)
   kill -"$signal" "$xvfb_pid"
   hung=
-  timeout "$hang_bound" tail --pid="$pid" -s 0.1 -f /dev/null || hung=1
+  wait_for_end "$hang_bound" "$pid" || hung=1
   end=$(date +%s%N)
   if [[ -n $hung ]]; then
     fail "still running $hang_bound s after the X server went"

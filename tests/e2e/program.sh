@@ -66,7 +66,7 @@ wine_client_area() {
 # it is still running then ($2 says after what); sets `status` to its exit
 # status.
 wait_for_exit() {
-  if ! timeout "$1" tail --pid="$pid" -s 0.1 -f /dev/null; then
+  if ! wait_for_end "$1" "$pid"; then
     fail "the program still running $1 s after $2"
     kill "$pid" 2>/dev/null
   fi

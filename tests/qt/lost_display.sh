@@ -62,7 +62,7 @@ run_case() {
   [[ $moment != startup ]] || echo go >&$in
   # The program's end, or the time it has.
   local hung=
-  timeout "$hang_bound" tail --pid="$pid" -s 0.01 -f /dev/null || hung=1
+  wait_for_end "$hang_bound" "$pid" || hung=1
   end=$(date +%s%N)
   [[ -z $hung ]] || kill -KILL "$pid" 2>/dev/null
   status=0
