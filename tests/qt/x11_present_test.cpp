@@ -308,16 +308,20 @@ TEST_F(MainWindowOnX, FramesAfterTheFirstAllocateNothing) {
   std::optional<HeapCount> counter;
   long allocations = -1;
   AtDraw(1, [&] { counter.emplace(); });
+  std::string first;
   TestProbe::OnSleep([&](unsigned ms) {
-    if (ms == FrameSleepMs && draws == FramesPerRun && counter)
+    if (ms == FrameSleepMs && draws == FramesPerRun && counter) {
       allocations = counter->Allocations();
+      first = counter->FirstAllocation();
+    }
   });
   TestProbe::PostClick(*Form1->Button1);
   // The click's handler plays the whole run inside this call.
   Application->ProcessMessages();
   counter.reset();
   EXPECT_EQ(draws, FramesPerRun);
-  EXPECT_EQ(allocations, 0) << "allocations in frames 3 to " << FramesPerRun;
+  EXPECT_EQ(allocations, 0) << "allocations in frames 3 to " << FramesPerRun << ", the first "
+                            << first;
   EXPECT_TRUE(ScreenShows(Reference().Frame(511)));
 }
 

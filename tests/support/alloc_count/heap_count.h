@@ -2,6 +2,8 @@
 // included), while a HeapCount is alive. One at a time.
 #pragma once
 
+#include <string>
+
 class HeapCount {
  public:
   HeapCount();
@@ -10,4 +12,7 @@ class HeapCount {
   HeapCount& operator=(const HeapCount&) = delete;
 
   long Allocations() const;
+  // Where the first counted allocation was made: the thread's name and its
+  // call stack, for a failure to name the culprit. Read once counting is over.
+  std::string FirstAllocation() const;
 };
