@@ -46,7 +46,8 @@ check: deps-check
 
 # Every test of every build. The builds take their turns (each uses every
 # core); a build's tests, mostly waiting, run while the next build compiles,
-# one preset's tests at a time. A step that fails does not stop the others:
+# in two lanes of presets' tests taken in turn, so that no preset's tests wait
+# for another's to end while a core is free. A step that fails does not stop the others:
 # every preset whose build succeeds has its tests run. Each step's time (on
 # the clock and in CPU) is printed at the end, with every failed test under
 # its step, and the status is then non-zero.
@@ -59,7 +60,7 @@ test:
 	@rm -rf $(TIMES) && mkdir -p $(TIMES) && date +%s >$(TIMES)/start
 	@scripts/timed.sh $(TIMES) "install build" scripts/install-deps.sh check
 	@status=0; run=$$(date +%s)-$$$$; \
-	  $(MAKE) --no-print-directory -j2 --output-sync=target PIPELINE=1 TEST_RUN=$$run pipeline-install \
+	  $(MAKE) --no-print-directory -j3 --output-sync=target PIPELINE=1 TEST_RUN=$$run pipeline-install \
 	  pipeline-format $(PRESETS:%=tested-%) || status=$$?; scripts/timed.sh --report $(TIMES) || status=1; \
 	  scripts/leftovers.sh $$run || status=1; exit $$status
 ifneq ($(TUMBRIX_SKIP_WIN32),1)
@@ -86,7 +87,8 @@ test-win32-emulated:
 
 # The steps: built-P configures and builds preset P, tested-P runs its tests.
 # In `make test` each build comes after the build before it, and each preset's
-# tests after the tests before them.
+# tests after those of the preset two before it: one build and two presets'
+# tests at a time (-j3).
 ALL_PRESETS = default sanitize web win64 win32 public-qt
 .PHONY: $(ALL_PRESETS:%=built-%) $(ALL_PRESETS:%=tested-%)
 # In `make test` (PIPELINE=1) a step's failure is kept for the end, and the
@@ -112,11 +114,10 @@ pipeline-format: $(if $(filter 1,$(PIPELINE)),pipeline-install,deps-test)
 ifeq ($(PIPELINE),1)
 tested-$(firstword $(PRESETS)): pipeline-install
 $(filter-out built-default built-sanitize,$(PRESETS:%=built-%)): pipeline-install
-define after
-built-$(2): built-$(1)
-tested-$(2): tested-$(1)
-endef
-$(foreach i,$(wordlist 2,$(words $(PRESETS)),1 2 3 4 5),$(eval $(call after,$(word $(shell expr $(i) - 1),$(PRESETS)),$(word $(i),$(PRESETS)))))
+$(foreach i,$(wordlist 2,$(words $(PRESETS)),1 2 3 4 5),$(eval built-$(word $(i),$(PRESETS)): \
+  built-$(word $(shell expr $(i) - 1),$(PRESETS))))
+$(foreach i,$(wordlist 3,$(words $(PRESETS)),1 2 3 4 5),$(eval tested-$(word $(i),$(PRESETS)): \
+  tested-$(word $(shell expr $(i) - 2),$(PRESETS))))
 endif
 
 # One preset's tests RUNS times (10) beside a load like a fresh make test's,

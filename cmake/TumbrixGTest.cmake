@@ -67,11 +67,14 @@ endif()
 # its own, or node), which a build must not need to run. A Windows program on
 # a machine that cannot run it is one test, reported skipped with the reason.
 #
-#   tumbrix_add_gtests(TARGET [LABEL label] [TEST_PREFIX prefix] [PROPERTIES name value...])
+#   tumbrix_add_gtests(TARGET [WINDOWLESS] [LABEL label] [TEST_PREFIX prefix]
+#                      [PROPERTIES name value...])
 #
 # LABEL is for a native build; a cross build labels every test for its platform.
+# WINDOWLESS says the program opens no window: under Wine its tests cannot see
+# each other, and share one Wine server (a fixture), with no screen.
 function(tumbrix_add_gtests target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "LABEL;TEST_PREFIX" "PROPERTIES")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "WINDOWLESS" "LABEL;TEST_PREFIX" "PROPERTIES")
   set(label ${arg_LABEL})
   if(TUMBRIX_PLATFORM_LABEL)
     set(label ${TUMBRIX_PLATFORM_LABEL})
@@ -89,6 +92,11 @@ function(tumbrix_add_gtests target)
     # A hung Wine must not hold up the whole run; the first listing makes the prefix.
     set(discovery DISCOVERY_TIMEOUT 300)
     list(APPEND arg_PROPERTIES TIMEOUT 300)
+    if(arg_WINDOWLESS)
+      tumbrix_shared_wine(shared)
+      set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh)
+      list(APPEND arg_PROPERTIES FIXTURES_REQUIRED ${shared} ENVIRONMENT TUMBRIX_WINE_SHARED=${CMAKE_BINARY_DIR}/${shared})
+    endif()
   elseif(CMAKE_CROSSCOMPILING)
     set(discovery DISCOVERY_TIMEOUT 120)
   endif()
@@ -97,6 +105,31 @@ function(tumbrix_add_gtests target)
   endif()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST ${discovery} ${arg_UNPARSED_ARGUMENTS}
                        PROPERTIES LABELS ${label} ${arg_PROPERTIES})
+endfunction()
+
+# The fixture that starts the Wine server the windowless programs' tests share,
+# and ends it after them; its name in `fixture`. Made once.
+function(tumbrix_shared_wine fixture)
+  set(name wine.shared)
+  set(${fixture} ${name} PARENT_SCOPE)
+  get_property(made GLOBAL PROPERTY TUMBRIX_SHARED_WINE)
+  if(made)
+    return()
+  endif()
+  set_property(GLOBAL PROPERTY TUMBRIX_SHARED_WINE ON)
+  set(runner ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh)
+  set(arch win64)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(arch win32)
+  endif()
+  # A screen only while the prefix it copies may be made for the first time.
+  add_test(NAME ${name}.start COMMAND ${PROJECT_SOURCE_DIR}/scripts/with-xvfb.sh -- ${runner} --share ${arch}
+                                      ${CMAKE_BINARY_DIR}/${name})
+  add_test(NAME ${name}.stop COMMAND ${runner} --unshare ${CMAKE_BINARY_DIR}/${name})
+  set_tests_properties(${name}.start PROPERTIES FIXTURES_SETUP ${name} TIMEOUT 300
+                                               LABELS ${TUMBRIX_PLATFORM_LABEL})
+  set_tests_properties(${name}.stop PROPERTIES FIXTURES_CLEANUP ${name} TIMEOUT 120
+                                              LABELS ${TUMBRIX_PLATFORM_LABEL})
 endfunction()
 
 # A test this build cannot have, listed all the same and reported skipped

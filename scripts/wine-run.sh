@@ -22,6 +22,14 @@
 #   scripts/wine-run.sh --can-run win32|win64    says whether this machine can run
 #                                                that build under Wine; if not,
 #                                                prints why and exits 77
+#   scripts/wine-run.sh --share win32|win64 DIR  starts a Wine server on a copy of
+#                                                the prefix in DIR, which runs
+#                                                with TUMBRIX_WINE_SHARED=DIR use
+#   scripts/wine-run.sh --unshare DIR            ends it and removes DIR
+#
+# A program that opens no window cannot see another: its runs may share one
+# Wine server (a CTest fixture starts and ends it), which saves each run the
+# start of its own, most of what such a test costs. They need no display.
 #
 # Tests put scripts/with-xvfb.sh in front, for a screen of their own; on a
 # desktop the program shows on yours. TUMBRIX_WINE_DPI=144 (say) gives the
@@ -36,7 +44,8 @@ repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 skip=77
 
 usage() {
-  echo "usage: $0 PROGRAM.exe [ARGS...] | --env PROGRAM.exe COMMAND [ARGS...] | --can-run win32|win64" >&2
+  echo "usage: $0 PROGRAM.exe [ARGS...] | --env PROGRAM.exe COMMAND [ARGS...] | --can-run win32|win64" \
+    "| --share win32|win64 DIR | --unshare DIR" >&2
   exit 2
 }
 
@@ -101,6 +110,20 @@ case $1 in
     [[ $# -ge 3 ]] || usage
     arch=$(arch_of "$2")
     ;;
+  --share)
+    [[ $# -eq 3 && ($2 == win32 || $2 == win64) ]] || usage
+    arch=$2 shared=$3
+    ;;
+  --unshare)
+    [[ $# -eq 2 ]] || usage
+    shared=$2
+    if [[ -d $shared/prefix ]]; then
+      WINEPREFIX=$shared/prefix "$(cat "$shared/server")" -k 2>/dev/null || true
+      WINEPREFIX=$shared/prefix "$(cat "$shared/server")" -w 2>/dev/null || true
+    fi
+    rm -rf "$shared"
+    exit 0
+    ;;
   *) arch=$(arch_of "$1") ;;
 esac
 
@@ -121,9 +144,24 @@ if ((status == skip)); then
 elif ((status != 0)); then
   exit "$status"
 fi
-if [[ -z ${DISPLAY:-} ]]; then
-  echo "wine-run: no X display; on a machine without one: scripts/with-xvfb.sh -- $0 $*" >&2
-  exit 1
+# A run on the shared server (see --share) has its prefix ready.
+if [[ -n ${TUMBRIX_WINE_SHARED:-} && -z ${shared:-} ]]; then
+  [[ -d $TUMBRIX_WINE_SHARED/prefix ]] || {
+    echo "wine-run: no shared Wine server in $TUMBRIX_WINE_SHARED: it is started by $0 --share" >&2
+    exit 1
+  }
+  export WINEARCH=$arch WINEDEBUG=${WINEDEBUG:--all} WINELOADER=$loader WINESERVER=$server
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+  export WINEPREFIX=$TUMBRIX_WINE_SHARED/prefix
+  unset DISPLAY
+  status=0
+  if [[ $1 == --env ]]; then
+    shift 2
+    "$@" || status=$?
+  else
+    "$loader" "$@" || status=$?
+  fi
+  exit "$status"
 fi
 
 dpi=${TUMBRIX_WINE_DPI:-96}
@@ -150,6 +188,8 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 # started under, so it must be started by its real path.
 work=$(mktemp -d)
 cleanup() {
+  # The shared server outlives this run: --unshare ends it.
+  [[ -n ${shared:-} ]] && rm -rf "$work" && return
   # Once the program has ended, what Wine started for it (its server, desktop
   # and services) goes at once, while the display is still there, rather
   # than in its own time: -k ends it all, -w waits until it is gone.
@@ -211,6 +251,20 @@ if [[ $(cat "$template/.tumbrix-ready" 2>/dev/null) != "$dpi" ||
   echo "$dpi" >"$template/.tumbrix-ready"
 fi
 
+if [[ -n ${shared:-} ]]; then
+  rm -rf "$shared"
+  mkdir -p "$shared"
+  copy_prefix "$template" "$shared/prefix"
+  flock -u "$lock"
+  echo "$server" >"$shared/server"
+  # Persistent until --unshare. Wine's services start here, with no display
+  # (the runs have none) and away from this test's output, which they would
+  # otherwise hold open for as long as they live.
+  export WINEPREFIX=$shared/prefix
+  "$server" -p </dev/null >/dev/null 2>&1
+  env -u DISPLAY "$loader" wineboot </dev/null >/dev/null 2>&1
+  exit 0
+fi
 copy_prefix "$template" "$work/prefix"
 flock -u "$lock"
 export WINEPREFIX=$work/prefix
