@@ -188,7 +188,14 @@ function(tumbrix_add_window_tests target)
     tumbrix_add_gtests(${target} LABEL x11
       TEST_PREFIX "x11."
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb")
-    foreach(scale 1 2)
+    # Under the sanitizers, on Wayland at scale 1 alone: what a scale of 2
+    # changes is the presenting, whose tests (wayland_tests) the sanitized
+    # build runs at both scales; the rest of a program's code runs as at 1.
+    set(scales 1 2)
+    if(TUMBRIX_SANITIZE)
+      set(scales 1)
+    endif()
+    foreach(scale ${scales})
       set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR ${gui}/on_wayland.sh ${scale})
       tumbrix_add_gtests(${target} LABEL wayland TEST_PREFIX "wayland.scale${scale}.")
     endforeach()
