@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -309,8 +310,17 @@ TEST_F(MainWindowOnX, FramesAfterTheFirstAllocateNothing) {
   long allocations = -1;
   AtDraw(1, [&] { counter.emplace(); });
   std::string first;
+  // The longest time from one frame's sleep to the next: a server that did
+  // not read a put within the wait limit has the window go back to the
+  // toolkit's backing store, which allocates, as it should.
+  std::optional<std::chrono::steady_clock::time_point> lastSleep;
+  std::chrono::steady_clock::duration longestFrame{};
   TestProbe::OnSleep([&](unsigned ms) {
-    if (ms == FrameSleepMs && draws == FramesPerRun && counter) {
+    if (ms != FrameSleepMs || !counter) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (lastSleep) longestFrame = std::max(longestFrame, now - *lastSleep);
+    lastSleep = now;
+    if (draws == FramesPerRun) {
       allocations = counter->Allocations();
       first = counter->FirstAllocation();
     }
@@ -320,9 +330,15 @@ TEST_F(MainWindowOnX, FramesAfterTheFirstAllocateNothing) {
   Application->ProcessMessages();
   counter.reset();
   EXPECT_EQ(draws, FramesPerRun);
+  EXPECT_TRUE(ScreenShows(Reference().Frame(511)));
+  if (longestFrame >= X11SharedSurface::Options{}.waitLimit)
+    GTEST_SKIP()
+        << "a frame took "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(longestFrame).count()
+        << " ms: the X server, starved by a busy machine, may have been left past its wait "
+           "limit, and the window to the backing store";
   EXPECT_EQ(allocations, 0) << "allocations in frames 3 to " << FramesPerRun << ", the first "
                             << first;
-  EXPECT_TRUE(ScreenShows(Reference().Frame(511)));
 }
 
 // Run only on screens that cannot share (tests/qt/CMakeLists.txt): a server
