@@ -3,14 +3,15 @@
 // size of the client area that shows the retained surface, and the buttons as
 // real HTML buttons over it, so the browser gives them focus, Tab, Space,
 // Enter and accessible names; a described region is a status over the canvas
-// that screen readers read out as it changes. The page's DOM work is in
-// web_window.js.
+// that screen readers read out as it changes. The program's side of that is
+// web_window.js, which tells the page's (web_page.js) what to show; the
+// program runs in a worker where the browser allows (web_start.js).
 //
 // The run loop blocks as on the desktop: the program is built with Asyncify,
 // so Sleep and an empty WaitEvents hand the browser its turn and come back.
 // Browser events only ever go into a queue that PumpEvents and WaitEvents
 // drain, so handlers run where the framework expects them, from inside the
-// loop. A page has one thread: input is posted from it.
+// loop. Input is posted from the program's thread, the page's or the worker's.
 //
 // What is put on the screen reaches the canvas at the display's pace: at the
 // next animation frame, the latest picture only (web_window.js).

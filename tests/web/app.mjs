@@ -15,7 +15,7 @@ import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } f
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { decodePng } from '../../framework/web/png.mjs';
+import { decodePng } from '../../packaging/web/png.mjs';
 import { browsers, launch, requireBrowser, scriptArguments, servePlainly, skipStatus } from './harness.mjs';
 import { collectErrors, pageTools } from './page.mjs';
 
@@ -38,7 +38,7 @@ if (cannot[caseName]?.[browserName]) {
 
 const { Timeout, Failure, expect, opened, open, playsWholeRun } =
   pageTools(pictureCheck, browserName);
-const makePage = fileURLToPath(new URL('../../framework/web/make_page.mjs', import.meta.url));
+const makePage = fileURLToPath(new URL('../../packaging/web/make_page.mjs', import.meta.url));
 const iconName = 'tumbrix';
 const work = mkdtempSync(path.join(tmpdir(), `tumbrix-app-${browserName}-`));
 

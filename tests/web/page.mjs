@@ -9,7 +9,7 @@ import { spawnSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { decodePng } from '../../framework/web/png.mjs';
+import { decodePng } from '../../packaging/web/png.mjs';
 
 // Before any of the page's own script: each Content-Security-Policy
 // violation the page meets is said on its console, where the browsers tell
