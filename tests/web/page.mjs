@@ -9,6 +9,7 @@ import { spawnSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { decodePng } from '../../packaging/web/png.mjs';
 
 // Before any of the page's own script: each Content-Security-Policy
@@ -32,7 +33,39 @@ export async function collectErrors(page) {
   await page.evaluateOnNewDocument(reportViolations);
 }
 
-export function pageTools(pictureCheck, browserName) {
+// Before any of the page's own script: what the program's worker tells of
+// itself (count_worker.js) is taken from its messages before the page sees
+// them, into what countProgram and app.mjs's watchBuilds keep. With
+// `wrapper`, the worker is started through that script, served beside the
+// page, which then loads the program's.
+export function watchWorkers(wrapper) {
+  if (window.testWorkers !== undefined) return;
+  window.testWorkers = 0;
+  const RealWorker = window.Worker;
+  window.Worker = function (url, options) {
+    ++window.testWorkers;
+    const program = new URL(url, location.href).href;
+    const worker = new RealWorker(wrapper ? `${wrapper}?program=${encodeURIComponent(program)}` : url, options);
+    worker.addEventListener('message', (e) => {
+      const told = e.data && e.data.test;
+      if (!told) return;
+      e.stopImmediatePropagation();
+      if (told.put) window.testPuts = (window.testPuts || 0) + 1;
+      if (told.idle) window.testIdleSince = performance.now();
+      if (told.counted) (window.testCounted ||= []).push(told.counted);
+      if (told.builds) (window.testWasmBuilds ||= []).push(...told.builds);
+    });
+    return worker;
+  };
+  window.Worker.prototype = RealWorker.prototype;
+}
+
+// The script the tests serve beside the page as its worker's, and its name there.
+export const countWorker = { name: 'count-worker.js', path: fileURLToPath(new URL('count_worker.js', import.meta.url)) };
+
+// `way` is where the program runs: 'worker' (the browser's choice where it
+// can) or 'main', the page's main thread, forced from outside.
+export function pageTools(pictureCheck, browserName, way = 'worker') {
   // The window's layout as the program has it (`picture_check layout`): the
   // client area's size, the picture's place and each button's, by caption.
   function readLayout() {
@@ -72,7 +105,8 @@ export function pageTools(pictureCheck, browserName) {
   // Before any of the page's own script: the program's calls out to the page
   // it put its picture by and waited for input by, counted where the program
   // meets the page, its WebAssembly imports (found by the page's names for
-  // them). window.testPuts is how many pictures the program put;
+  // them), in the page or in its worker (count_worker.js, through
+  // watchWorkers). window.testPuts is how many pictures the program put;
   // window.testIdleSince when its loop last went idle (the page's clock):
   // Asyncify calls the wait once as the program goes to sleep in it and
   // again as it wakes, so every other call is the loop going idle.
@@ -107,18 +141,41 @@ export function pageTools(pictureCheck, browserName) {
     };
   }
 
+  // Before any of the page's own script, on the main thread way: the page is
+  // given no OffscreenCanvas to hand over, as a browser without one gives none.
+  async function takeWay(page) {
+    if (way !== 'main') return;
+    await page.evaluateOnNewDocument(() => {
+      delete window.OffscreenCanvas;
+      delete HTMLCanvasElement.prototype.transferControlToOffscreen;
+    });
+  }
+
   // `prepare` is given the page before it goes to `url`.
   async function open(browser, url, scale = 1, prepare = async () => {}) {
     const page = await browser.newPage();
     opened.push(page);
     await page.setViewport({ width: 800, height: 600, deviceScaleFactor: scale });
     await collectErrors(page);
+    await takeWay(page);
     await page.evaluateOnNewDocument(countProgram);
+    await page.evaluateOnNewDocument(watchWorkers, countWorker.name);
     await prepare(page);
     await page.goto(url);
     await page.waitForSelector('.fw-window:not([hidden])', { timeout: Timeout });
     const counted = await page.evaluate(() => window.testCounted.sort().join());
     expect(counted === '_fw_web_put,_fw_web_wait_event', `the program's imports counted: ${counted || 'none'}`);
+    // A canvas handed over to a worker gives the page no context of its own.
+    const [workers, handedOver] = await page.$eval('.fw-surface', (c) => {
+      try {
+        c.getContext('2d');
+        return [window.testWorkers, false];
+      } catch {
+        return [window.testWorkers, true];
+      }
+    });
+    expect(handedOver === (way === 'worker') && workers === (way === 'worker' ? 1 : 0),
+      `the program runs ${handedOver ? 'in a worker' : 'beside the page'} (${workers} workers), not ${way === 'worker' ? 'in a worker' : 'beside the page'}`);
     // The page centres the window, which may then sit half a CSS pixel in:
     // Chromium paints it on the whole pixel, Firefox where it is, and both cut
     // screenshots on whole pixels. A viewport one pixel larger puts it on one.
@@ -220,12 +277,18 @@ export function pageTools(pictureCheck, browserName) {
     return Buffer.concat([Buffer.from(`P6\n${PictureWidth} ${PictureHeight}\n255\n`, 'latin1'), rgb]);
   }
 
-  // The picture area as the canvas holds it, read back from the canvas: what
-  // the page shows when it is seen, and readable while it is hidden, when
-  // there is no screen to take.
+  // The picture area as the canvas holds it, read back from a copy of the
+  // canvas (one handed over to a worker is read no other way): what the page
+  // shows when it is seen, and readable while it is hidden, when there is no
+  // screen to take.
   async function canvasPicture(page) {
     const rgba = Buffer.from(await page.$eval('.fw-surface', (canvas, [left, top, width, height]) => {
-      const bytes = canvas.getContext('2d').getImageData(left, top, width, height).data;
+      const copy = document.createElement('canvas');
+      copy.width = canvas.width;
+      copy.height = canvas.height;
+      const context = copy.getContext('2d', { willReadFrequently: true });
+      context.drawImage(canvas, 0, 0);
+      const bytes = context.getImageData(left, top, width, height).data;
       let text = '';
       for (let i = 0; i < bytes.length; i += 8192) text += String.fromCharCode(...bytes.subarray(i, i + 8192));
       return btoa(text);
@@ -249,7 +312,21 @@ export function pageTools(pictureCheck, browserName) {
     }
   }
   const expectPicture = async (page, ...args) => checkPicture(await picture(page), args, 'screen');
-  const expectCanvas = async (page, ...args) => checkPicture(await canvasPicture(page), args, 'canvas');
+  // A worker's canvas reaches the page's placeholder when the browser passes
+  // it on, after the put that the worker told of: asked again, each try
+  // after as long as the one before took, until it is there or the time is up.
+  async function expectCanvas(page, ...args) {
+    const until = Date.now() + Timeout;
+    for (;;) {
+      const tried = Date.now();
+      const image = await canvasPicture(page);
+      if (way !== 'worker' || Date.now() > until || pictureCheckRun(image, args).status === 0) {
+        checkPicture(image, args, 'canvas');
+        return;
+      }
+      await new Promise((r) => setTimeout(r, Date.now() - tried));
+    }
+  }
 
   // The run's frame the picture shows.
   async function shownFrame(page) {
@@ -313,6 +390,7 @@ export function pageTools(pictureCheck, browserName) {
     Failure,
     expect,
     opened,
+    takeWay,
     open,
     puts,
     waitForPuts,
