@@ -6,6 +6,10 @@
 // input by are counted at its WebAssembly imports, and a build's mark (a
 // 'test-build' custom section) read as it is compiled.
 //
+// The canvas the program puts its picture into is the worker's: asked by a
+// {test: {read: [left, top, width, height]}} message, it is read back here, as
+// the page's own canvas is where the program runs beside the page.
+//
 // e2e.mjs serves it beside the page, as the worker's script:
 // count-worker.js?program=INDEX_JS loads the program after it. app.mjs's
 // builds carry it at the end of their index.js, which the worker runs before
@@ -47,6 +51,18 @@
       return result;
     });
   };
+  let context = null;
+  const putImageData = OffscreenCanvasRenderingContext2D.prototype.putImageData;
+  OffscreenCanvasRenderingContext2D.prototype.putImageData = function (...args) {
+    context = this;
+    return putImageData.apply(this, args);
+  };
+  self.addEventListener('message', (e) => {
+    const asked = e.data && e.data.test;
+    if (!asked) return;
+    e.stopImmediatePropagation();
+    if (asked.read) tell({ canvas: context && context.getImageData(...asked.read).data });
+  });
   const program = new URLSearchParams(location.search).get('program');
   if (program) importScripts(program);
 })();

@@ -54,7 +54,9 @@ export function watchWorkers(wrapper) {
       if (told.idle) window.testIdleSince = performance.now();
       if (told.counted) (window.testCounted ||= []).push(told.counted);
       if (told.builds) (window.testWasmBuilds ||= []).push(...told.builds);
+      if ('canvas' in told) window.testCanvasRead(told.canvas);
     });
+    window.testWorker = worker;
     return worker;
   };
   window.Worker.prototype = RealWorker.prototype;
@@ -64,8 +66,10 @@ export function watchWorkers(wrapper) {
 export const countWorker = { name: 'count-worker.js', path: fileURLToPath(new URL('count_worker.js', import.meta.url)) };
 
 // `way` is where the program runs: 'worker' (the browser's choice where it
-// can) or 'main', the page's main thread, forced from outside.
-export function pageTools(pictureCheck, browserName, way = 'worker') {
+// can) or 'main', the page's main thread, forced from outside. The worker is
+// started through `workerScript`, served beside the page, or, with null, as
+// the page starts it.
+export function pageTools(pictureCheck, browserName, way = 'worker', workerScript = countWorker.name) {
   // The window's layout as the program has it (`picture_check layout`): the
   // client area's size, the picture's place and each button's, by caption.
   function readLayout() {
@@ -159,7 +163,7 @@ export function pageTools(pictureCheck, browserName, way = 'worker') {
     await collectErrors(page);
     await takeWay(page);
     await page.evaluateOnNewDocument(countProgram);
-    await page.evaluateOnNewDocument(watchWorkers, countWorker.name);
+    await page.evaluateOnNewDocument(watchWorkers, workerScript);
     await prepare(page);
     await page.goto(url);
     await page.waitForSelector('.fw-window:not([hidden])', { timeout: Timeout });
@@ -277,18 +281,18 @@ export function pageTools(pictureCheck, browserName, way = 'worker') {
     return Buffer.concat([Buffer.from(`P6\n${PictureWidth} ${PictureHeight}\n255\n`, 'latin1'), rgb]);
   }
 
-  // The picture area as the canvas holds it, read back from a copy of the
-  // canvas (one handed over to a worker is read no other way): what the page
-  // shows when it is seen, and readable while it is hidden, when there is no
-  // screen to take.
+  // The picture area as the canvas holds it, read back from the canvas: what
+  // the page shows when it is seen, and readable while it is hidden, when
+  // there is no screen to take. A canvas handed over to the program's worker
+  // is read there (count_worker.js).
   async function canvasPicture(page) {
-    const rgba = Buffer.from(await page.$eval('.fw-surface', (canvas, [left, top, width, height]) => {
-      const copy = document.createElement('canvas');
-      copy.width = canvas.width;
-      copy.height = canvas.height;
-      const context = copy.getContext('2d', { willReadFrequently: true });
-      context.drawImage(canvas, 0, 0);
-      const bytes = context.getImageData(left, top, width, height).data;
+    const rgba = Buffer.from(await page.$eval('.fw-surface', async (canvas, rect) => {
+      const bytes = window.testWorker
+        ? await new Promise((resolve) => {
+          window.testCanvasRead = resolve;
+          window.testWorker.postMessage({ test: { read: rect } });
+        })
+        : canvas.getContext('2d').getImageData(...rect).data;
       let text = '';
       for (let i = 0; i < bytes.length; i += 8192) text += String.fromCharCode(...bytes.subarray(i, i + 8192));
       return btoa(text);
@@ -312,21 +316,7 @@ export function pageTools(pictureCheck, browserName, way = 'worker') {
     }
   }
   const expectPicture = async (page, ...args) => checkPicture(await picture(page), args, 'screen');
-  // A worker's canvas reaches the page's placeholder when the browser passes
-  // it on, after the put that the worker told of: asked again, each try
-  // after as long as the one before took, until it is there or the time is up.
-  async function expectCanvas(page, ...args) {
-    const until = Date.now() + Timeout;
-    for (;;) {
-      const tried = Date.now();
-      const image = await canvasPicture(page);
-      if (way !== 'worker' || Date.now() > until || pictureCheckRun(image, args).status === 0) {
-        checkPicture(image, args, 'canvas');
-        return;
-      }
-      await new Promise((r) => setTimeout(r, Date.now() - tried));
-    }
-  }
+  const expectCanvas = async (page, ...args) => checkPicture(await canvasPicture(page), args, 'canvas');
 
   // The run's frame the picture shows.
   async function shownFrame(page) {
