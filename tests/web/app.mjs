@@ -18,12 +18,12 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { decodePng } from '../../packaging/web/png.mjs';
-import { browsers, launch, requireBrowser, scriptArguments, servePlainly, skipStatus } from './harness.mjs';
+import { browsers, launch, requireBrowser, scriptArguments, ways, servePlainly, skipStatus } from './harness.mjs';
 import { collectErrors, countWorker, pageTools, watchWorkers } from './page.mjs';
 
 const usage = 'node app.mjs chromium|firefox worker|main CASE PAGE_FOLDER PICTURE_CHECK_JS';
 const [browserName, way, caseName, folder, pictureCheck] = scriptArguments(5, usage);
-if (!(browserName in browsers) || !['worker', 'main'].includes(way)) {
+if (!(browserName in browsers) || !ways.includes(way)) {
   console.error(`usage: ${usage}`);
   process.exit(2);
 }

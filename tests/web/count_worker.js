@@ -10,6 +10,10 @@
 // {test: {read: [left, top, width, height]}} message, it is read back here, as
 // the page's own canvas is where the program runs beside the page.
 //
+// Served as count-worker.js?quiet=1 (the bench), it tells nothing as the
+// program goes: it counts the puts and the canvas drawn, and says how many
+// when asked by {test: {counts: true}}.
+//
 // e2e.mjs serves it beside the page, as the worker's script:
 // count-worker.js?program=INDEX_JS loads the program after it. app.mjs's
 // builds carry it at the end of their index.js, which the worker runs before
@@ -18,10 +22,14 @@
   if (typeof importScripts !== 'function' || self.testWatched) return;
   self.testWatched = true;
   const tell = (what) => postMessage({ test: what });
+  const quiet = new URLSearchParams(location.search).has('quiet');
+  let puts = 0;
+  let presents = 0;
   const counted = {
     _fw_web_put: (call) => function (...args) {
       const result = call.apply(this, args);
-      tell({ put: 1 });
+      ++puts;
+      if (!quiet) tell({ put: 1 });
       return result;
     },
     // Asyncify calls the wait once as the program goes to sleep in it and
@@ -30,7 +38,7 @@
       let calls = 0;
       return function (...args) {
         const result = call.apply(this, args);
-        if (calls++ % 2 === 0) tell({ idle: 1 });
+        if (calls++ % 2 === 0 && !quiet) tell({ idle: 1 });
         return result;
       };
     },
@@ -55,6 +63,7 @@
   const putImageData = OffscreenCanvasRenderingContext2D.prototype.putImageData;
   OffscreenCanvasRenderingContext2D.prototype.putImageData = function (...args) {
     context = this;
+    ++presents;
     return putImageData.apply(this, args);
   };
   self.addEventListener('message', (e) => {
@@ -62,6 +71,7 @@
     if (!asked) return;
     e.stopImmediatePropagation();
     if (asked.read) tell({ canvas: context && context.getImageData(...asked.read).data });
+    if (asked.counts) tell({ counts: { puts, presents } });
   });
   const program = new URLSearchParams(location.search).get('program');
   if (program) importScripts(program);

@@ -13,12 +13,12 @@
 // the browser.
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import { browsers, launch, requireBrowser, scriptArguments, serve } from './harness.mjs';
+import { browsers, launch, requireBrowser, scriptArguments, ways, serve } from './harness.mjs';
 import { collectErrors, countWorker, pageTools } from './page.mjs';
 
 const usage = 'node e2e.mjs chromium|firefox worker|main PAGE_FOLDER PICTURE_CHECK_JS [CASE...]';
 const [browserName, way, folder, pictureCheck, ...only] = scriptArguments(4, usage);
-if (!(browserName in browsers) || !['worker', 'main'].includes(way)) {
+if (!(browserName in browsers) || !ways.includes(way)) {
   console.error(`usage: ${usage}`);
   process.exit(2);
 }

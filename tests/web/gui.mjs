@@ -11,11 +11,11 @@
 // not run the way asked fails. Prints the tests' output; exits with their
 // status, or 1 without a browser.
 import path from 'node:path';
-import { openBrowser, scriptArguments, serve } from './harness.mjs';
+import { openBrowser, scriptArguments, serve, takeWay, ways } from './harness.mjs';
 
 const usage = 'node gui.mjs worker|main PAGE.html [GTEST_ARGUMENT...]';
 const [way, pagePath, ...args] = scriptArguments(2, usage);
-if (!['worker', 'main'].includes(way)) {
+if (!ways.includes(way)) {
   console.error(`usage: ${usage}`);
   process.exit(2);
 }
@@ -29,11 +29,8 @@ try {
   const page = await browser.newPage();
   page.on('console', (m) => console.log(m.text()));
   page.on('pageerror', (e) => console.log(`error in the page: ${e.stack || e}`));
-  await page.evaluateOnNewDocument((mainThread) => {
-    if (mainThread) {
-      delete window.OffscreenCanvas;
-      delete HTMLCanvasElement.prototype.transferControlToOffscreen;
-    }
+  await takeWay(page, way);
+  await page.evaluateOnNewDocument(() => {
     window.testWorkers = 0;
     const RealWorker = window.Worker;
     window.Worker = function (...args) {
@@ -41,7 +38,7 @@ try {
       return new RealWorker(...args);
     };
     window.Worker.prototype = RealWorker.prototype;
-  }, way === 'main');
+  });
   const query = args.map((a) => `arg=${encodeURIComponent(a)}`).join('&');
   await page.goto(`${server.url}${pageName}${query ? `?${query}` : ''}`);
   await page.waitForFunction(() => window.tumbrixExitStatus !== undefined, { timeout: 540000, polling: 100 });

@@ -112,6 +112,20 @@ export function requireBrowser(who = 'FAIL', { browser = 'chromium', skip = fals
   }
 }
 
+// Where a page runs its program: 'worker', the browser's choice where it has
+// an OffscreenCanvas, or 'main', the page's main thread.
+export const ways = ['worker', 'main'];
+
+// Before any of the page's own script, on the main thread way: the page is
+// given no OffscreenCanvas to hand over, as a browser without one gives none.
+export async function takeWay(page, way) {
+  if (way !== 'main') return;
+  await page.evaluateOnNewDocument(() => {
+    delete window.OffscreenCanvas;
+    delete HTMLCanvasElement.prototype.transferControlToOffscreen;
+  });
+}
+
 // The script's arguments, at least `needed` of them; else its usage, and status 2.
 export function scriptArguments(needed, usage) {
   const args = process.argv.slice(2);

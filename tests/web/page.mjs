@@ -11,6 +11,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { decodePng } from '../../packaging/web/png.mjs';
+import { takeWay as takeWayOf } from './harness.mjs';
 
 // Before any of the page's own script: each Content-Security-Policy
 // violation the page meets is said on its console, where the browsers tell
@@ -45,7 +46,8 @@ export function watchWorkers(wrapper) {
   window.Worker = function (url, options) {
     ++window.testWorkers;
     const program = new URL(url, location.href).href;
-    const worker = new RealWorker(wrapper ? `${wrapper}?program=${encodeURIComponent(program)}` : url, options);
+    const joined = wrapper && `${wrapper}${wrapper.includes('?') ? '&' : '?'}program=${encodeURIComponent(program)}`;
+    const worker = new RealWorker(joined || url, options);
     worker.addEventListener('message', (e) => {
       const told = e.data && e.data.test;
       if (!told) return;
@@ -55,6 +57,7 @@ export function watchWorkers(wrapper) {
       if (told.counted) (window.testCounted ||= []).push(told.counted);
       if (told.builds) (window.testWasmBuilds ||= []).push(...told.builds);
       if ('canvas' in told) window.testCanvasRead(told.canvas);
+      if (told.counts) window.testCountsRead(told.counts);
     });
     window.testWorker = worker;
     return worker;
@@ -145,15 +148,7 @@ export function pageTools(pictureCheck, browserName, way = 'worker', workerScrip
     };
   }
 
-  // Before any of the page's own script, on the main thread way: the page is
-  // given no OffscreenCanvas to hand over, as a browser without one gives none.
-  async function takeWay(page) {
-    if (way !== 'main') return;
-    await page.evaluateOnNewDocument(() => {
-      delete window.OffscreenCanvas;
-      delete HTMLCanvasElement.prototype.transferControlToOffscreen;
-    });
-  }
+  const takeWay = (page) => takeWayOf(page, way);
 
   // `prepare` is given the page before it goes to `url`.
   async function open(browser, url, scale = 1, prepare = async () => {}) {
