@@ -14,7 +14,7 @@
 // loop. Input is posted from the program's thread, the page's or the worker's.
 //
 // What is put on the screen reaches the canvas at the display's pace: at the
-// next animation frame, the latest picture only (web_window.js).
+// next animation frame, the latest picture only, converted then (web_window.js).
 #include <emscripten.h>
 
 #include <algorithm>
@@ -43,7 +43,7 @@ class WebWindow final : public Window {
       : events_(design.events),
         width_(design.layout.ClientWidth),
         height_(design.layout.ClientHeight),
-        pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_)) {
+        pixels_(Pitch() * static_cast<std::size_t>(height_)) {
     const std::string caption(design.layout.Caption);
     const std::string title(design.title);
     const std::string icon(design.icon);
@@ -83,13 +83,11 @@ class WebWindow final : public Window {
   void FocusButton(std::size_t button) override { fw_web_focus(id_, static_cast<int>(button)); }
 
   Surface LockSurface() override {
-    return {reinterpret_cast<std::uint8_t*>(pixels_.data()), Pitch(), PixelLayout::Rgbx32, width_,
-            height_};
+    return {pixels_.data(), Pitch(), PixelLayout::Bgr24, width_, height_};
   }
 
   void PutOnScreen(Rect r) override {
-    fw_web_put(id_, reinterpret_cast<const std::uint8_t*>(pixels_.data()),
-               static_cast<int>(Pitch()), r.left, r.top, r.width, r.height);
+    fw_web_put(id_, pixels_.data(), static_cast<int>(Pitch()), r.left, r.top, r.width, r.height);
   }
 
   void Repaint() override { PutOnScreen({0, 0, width_, height_}); }
@@ -104,15 +102,17 @@ class WebWindow final : public Window {
   }
 
  private:
-  std::size_t Pitch() const { return static_cast<std::size_t>(width_) * 4; }
+  std::size_t Pitch() const { return static_cast<std::size_t>(width_) * 3; }
 
   WindowEvents& events_;
   int id_ = 0;
   int width_;
   int height_;
-  // The retained surface, in the canvas's own byte order: the page shows it
-  // straight from the program's memory, with no conversion.
-  std::vector<std::uint32_t> pixels_;
+  // The retained surface, in the bitmaps' own rows, so that drawing a
+  // bitmap is a copy: the program may draw many more frames than the display
+  // shows, and only those shown are converted into the canvas's order
+  // (web_window.js).
+  std::vector<std::uint8_t> pixels_;
 };
 
 // Hands one queued event to its window; false when there was none.

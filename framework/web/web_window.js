@@ -95,17 +95,25 @@ mergeInto(LibraryManager.library, {
     // An animation frame is asked for, to show what was put since the last.
     frameAsked: false,
     // Copies the part of the window's surface put since it was last shown
-    // into its canvas. The surface is in the canvas's byte order already, so
-    // the canvas takes it straight from the program's memory.
+    // into its canvas. The surface holds the bitmaps' rows, three bytes a
+    // pixel, blue first; the canvas takes four, red first, from an image of
+    // its own that is made once and written in place, one word a pixel.
     present: function(w) {
       if (w.right <= w.left || !w.context) return;
-      var image = w.image;
-      // Memory that grows is a new buffer: views of the old one are empty.
-      if (!image || image.data.buffer !== HEAPU8.buffer) {
-        var bytes = new Uint8ClampedArray(HEAPU8.buffer, w.bits, w.pitch * w.height);
-        image = w.image = new ImageData(bytes, w.pitch / 4, w.height);
+      if (!w.image) {
+        w.image = new ImageData(w.width, w.height);
+        w.words = new Uint32Array(w.image.data.buffer);
       }
-      w.context.putImageData(image, 0, 0, w.left, w.top, w.right - w.left, w.bottom - w.top);
+      // Read through HEAPU8 each time: memory that grows is a new buffer.
+      var bytes = HEAPU8, words = w.words;
+      for (var y = w.top; y < w.bottom; ++y) {
+        var from = w.bits + y * w.pitch + w.left * 3;
+        var to = y * w.width + w.left;
+        for (var end = to + (w.right - w.left); to < end; ++to, from += 3) {
+          words[to] = 0xff000000 | (bytes[from] << 16) | (bytes[from + 1] << 8) | bytes[from + 2];
+        }
+      }
+      w.context.putImageData(w.image, 0, 0, w.left, w.top, w.right - w.left, w.bottom - w.top);
       w.right = w.left;
     },
     // The windows with something put and not yet shown: the first
@@ -166,12 +174,14 @@ mergeInto(LibraryManager.library, {
       // Given by the page, at once beside it, a little later in a worker:
       // what is put before then is shown when it comes.
       context: null,
+      width: width,
       height: height,
       visible: false,
       // The surface in the program's memory, and the canvas's image of it.
       bits: 0,
       pitch: 0,
       image: null,
+      words: null,
       // What was put and is not yet shown; none while right <= left.
       left: 0,
       top: 0,
