@@ -15,8 +15,7 @@ mergeInto(LibraryManager.library, {
     DestroyWindow: 5, // id
     Show: 6, // id, visible
     Focus: 7, // id, button index
-    Message: 8, // title, text; answered by Dismissed
-    Ask: 9, // query name, its arguments...; answered by Answer
+    Message: 8, // title, text; answered when dismissed
     // The program's runtime to the page, from a worker only.
     Print: 20, // text, whether it is an error
     Ended: 21, // how ('exit', 'abort', 'quit'), status or what stopped it
@@ -27,8 +26,8 @@ mergeInto(LibraryManager.library, {
     Start: 40, // what the runtime is started with (web_start.js)
     Canvas: 41, // id, the window's canvas (an OffscreenCanvas in a worker)
     Event: 42, // an event code (page_event.js)
-    Dismissed: 43,
-    Answer: 44, // value
-    Visibility: 45, // whether the page is hidden
+    // What the program waits for, a message's dismissal, say.
+    Answer: 43, // value
+    Visibility: 44, // whether the page is hidden
   },
 });

@@ -16,9 +16,6 @@ mergeInto(LibraryManager.library, {
     reply: null,
     // Whether the program draws in a worker, which the canvas is sent to.
     toWorker: false,
-    // What the program may ask of the page and the page answers at once, by
-    // name: (arguments) -> value.
-    queries: {},
 
     receive: function(m) {
       switch (m[0]) {
@@ -30,7 +27,6 @@ mergeInto(LibraryManager.library, {
         case FwMessage.Show: FwPage.windows[m[1]].frame.hidden = !m[2]; break;
         case FwMessage.Focus: FwPage.windows[m[1]].buttons[m[2]].focus(); break;
         case FwMessage.Message: FwPage.message(m[1], m[2]); break;
-        case FwMessage.Ask: FwPage.reply([FwMessage.Answer, FwPage.queries[m[1]].apply(null, m.slice(2))]); break;
       }
     },
 
@@ -221,7 +217,7 @@ mergeInto(LibraryManager.library, {
       dialog.append(heading, body, form);
       dialog.addEventListener('close', function() {
         dialog.remove();
-        FwPage.reply([FwMessage.Dismissed]);
+        FwPage.reply([FwMessage.Answer, 0]);
       });
       document.body.appendChild(dialog);
       dialog.showModal();

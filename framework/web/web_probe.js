@@ -5,20 +5,29 @@
 // program runs.
 
 mergeInto(LibraryManager.library, {
-  // The page's answers, added to the page's side where this is linked.
+  // The page's answers, given by the page's side where this is linked: what
+  // the probe asks is told as ['probe', question, arguments...], which the
+  // page's side answers as it answers a message's dismissal.
   $FwProbe__deps: ['$FwPage'],
   $FwProbe__postset: 'FwProbe.install();',
   $FwProbe: {
-    install: function() {
-      FwPage.queries.focused = function(id, index) {
+    questions: {
+      focused: function(id, index) {
         return document.activeElement === FwPage.windows[id].buttons[index] ? 1 : 0;
-      };
+      },
       // The caption's width in the font the button shows it in.
-      FwPage.queries.captionWidth = function(id, index) {
+      captionWidth: function(id, index) {
         var button = FwPage.windows[id].buttons[index];
         var measure = document.createElement('canvas').getContext('2d');
         measure.font = getComputedStyle(button).font;
         return Math.ceil(measure.measureText(button.textContent).width);
+      },
+    },
+    install: function() {
+      var receive = FwPage.receive;
+      FwPage.receive = function(m) {
+        if (m[0] !== 'probe') return receive(m);
+        FwPage.reply([FwMessage.Answer, FwProbe.questions[m[1]].apply(null, m.slice(2))]);
       };
     },
   },
@@ -28,11 +37,11 @@ mergeInto(LibraryManager.library, {
 
   fw_web_focused__deps: ['$FwWeb', '$FwProbe'],
   fw_web_focused: function(id, index) {
-    return FwWeb.ask([FwMessage.Ask, 'focused', id, index]);
+    return FwWeb.ask(['probe', 'focused', id, index]);
   },
 
   fw_web_caption_width__deps: ['$FwWeb', '$FwProbe'],
   fw_web_caption_width: function(id, index) {
-    return FwWeb.ask([FwMessage.Ask, 'captionWidth', id, index]);
+    return FwWeb.ask(['probe', 'captionWidth', id, index]);
   },
 });

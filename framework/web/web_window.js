@@ -36,7 +36,6 @@ mergeInto(LibraryManager.library, {
       switch (m[0]) {
         case FwMessage.Canvas: FwWeb.takeCanvas(m[1], m[2]); break;
         case FwMessage.Event: FwWeb.queueEvent(m[1]); break;
-        case FwMessage.Dismissed: FwWeb.wake(0); break;
         case FwMessage.Answer: FwWeb.wake(m[1]); break;
         case FwMessage.Visibility:
           FwWeb.hidden = m[1];
