@@ -15,7 +15,6 @@
 //
 // What is put on the screen reaches the canvas at the display's pace: at the
 // next animation frame, the latest picture only, converted then (web_window.js).
-#include <emscripten.h>
 
 #include <algorithm>
 #include <cstring>
@@ -156,7 +155,7 @@ class WebPlatform final : public Platform {
     return true;
   }
 
-  void Sleep(unsigned milliseconds) override { emscripten_sleep(milliseconds); }
+  void Sleep(unsigned milliseconds) override { fw_web_sleep(milliseconds); }
 
   void ShowMessage(Window*, std::string_view title, std::string_view text) override {
     fw_web_message(std::string(title).c_str(), std::string(text).c_str());

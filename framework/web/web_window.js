@@ -13,8 +13,12 @@ mergeInto(LibraryManager.library, {
     windows: {},
     nextId: 1,
     queue: [],
-    // The suspended WaitEvents, message or question, woken by what the page says.
+    // The suspended program, woken by what the page says: a queued event
+    // while it waits for events, else the page's answer.
     waiting: null,
+    waitingForEvent: false,
+    // Whether the program is telling the page what it waits for the answer to.
+    asking: false,
     // Whether the page is out of sight, as the page says.
     hidden: false,
     connected: false,
@@ -70,6 +74,20 @@ mergeInto(LibraryManager.library, {
     },
     post: function(id, what) {
       FwWeb.queueEvent(FwEvent.encode(id, what));
+    },
+
+    // A sleep's length, and its end: set once, so that a sleep, which a run
+    // takes at every frame, makes no closure of ours.
+    sleepFor: 0,
+    startSleep: function(wakeUp) {
+      FwWeb.sleeper = wakeUp;
+      setTimeout(FwWeb.endSleep, FwWeb.sleepFor);
+    },
+    endSleep: function() {
+      var wake = FwWeb.sleeper;
+      FwWeb.sleeper = null;
+      // The program resumes here and may end: the runtime takes its exit.
+      callUserCallback(wake);
     },
 
     // Suspends the program until the page answers what it was told.
@@ -253,6 +271,12 @@ mergeInto(LibraryManager.library, {
       FwWeb.waiting = wakeUp;
       FwWeb.waitingForEvent = true;
     });
+  },
+
+  fw_web_sleep__deps: ['$FwWeb'],
+  fw_web_sleep: function(milliseconds) {
+    FwWeb.sleepFor = milliseconds;
+    return Asyncify.handleSleep(FwWeb.startSleep);
   },
 
   fw_web_message__deps: ['$FwWeb'],
