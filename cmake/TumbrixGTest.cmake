@@ -155,8 +155,7 @@ function(tumbrix_add_window_tests target)
   if(EMSCRIPTEN)
     # tests/web/gui.mjs opens the page with the test's arguments, as an
     # emulator would run it.
-    set_target_properties(${target} PROPERTIES SUFFIX ".html" CROSSCOMPILING_EMULATOR
-                          "${TUMBRIX_NODE};${PROJECT_SOURCE_DIR}/tests/web/gui.mjs")
+    set_target_properties(${target} PROPERTIES SUFFIX ".html")
     target_link_options(${target} PRIVATE --shell-file ${PROJECT_SOURCE_DIR}/tests/web/gui_shell.html
                         -sMINIFY_HTML=0 -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1)
     # The program's tests share one headless Chromium, each in a browser
@@ -170,8 +169,19 @@ function(tumbrix_add_window_tests target)
     add_test(NAME ${fixture}.stop COMMAND ${TUMBRIX_NODE} ${keeper} stop ${state})
     set_tests_properties(${fixture}.start PROPERTIES FIXTURES_SETUP ${fixture} TIMEOUT 120 LABELS web)
     set_tests_properties(${fixture}.stop PROPERTIES FIXTURES_CLEANUP ${fixture} TIMEOUT 120 LABELS web)
-    tumbrix_add_gtests(${target} TEST_PREFIX "web."
-                       PROPERTIES FIXTURES_REQUIRED ${fixture} ENVIRONMENT TUMBRIX_BROWSER=${state})
+    # Each way the page runs its program: in a worker, the browser's choice,
+    # and on the page's main thread. The tests are listed through the
+    # target's emulator, which is read when each listing is declared.
+    foreach(way worker main)
+      set(prefix "web.")
+      if(way STREQUAL "main")
+        set(prefix "web.main_thread.")
+      endif()
+      set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR
+                   "${TUMBRIX_NODE};${PROJECT_SOURCE_DIR}/tests/web/gui.mjs;${way}")
+      tumbrix_add_gtests(${target} TEST_PREFIX ${prefix}
+                         PROPERTIES FIXTURES_REQUIRED ${fixture} ENVIRONMENT TUMBRIX_BROWSER=${state})
+    endforeach()
   elseif(WIN32)
     # Under Wine, on a virtual X screen of its own: see scripts/wine-run.sh. It
     # opens windows as the program does, so it carries the program's manifest.

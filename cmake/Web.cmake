@@ -12,14 +12,14 @@ function(tumbrix_web_page target folder description)
   # main() returning (EXIT, the close box) is the program's end; the page says so.
   target_link_options(${target} PRIVATE -sEXIT_RUNTIME=1)
   set(web_page_sources
-    "${PROJECT_SOURCE_DIR}/framework/web/make_page.mjs"
-    "${PROJECT_SOURCE_DIR}/framework/web/png.mjs"
-    "${PROJECT_SOURCE_DIR}/framework/web/shell.html"
-    "${PROJECT_SOURCE_DIR}/framework/web/service_worker.js"
+    "${PROJECT_SOURCE_DIR}/packaging/web/make_page.mjs"
+    "${PROJECT_SOURCE_DIR}/packaging/web/png.mjs"
+    "${PROJECT_SOURCE_DIR}/packaging/web/shell.html"
+    "${PROJECT_SOURCE_DIR}/packaging/web/service_worker.js"
     "${PROJECT_SOURCE_DIR}/resources/icons/tumbrix-32.png")
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${web_page_sources})
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${TUMBRIX_NODE} "${PROJECT_SOURCE_DIR}/framework/web/make_page.mjs" "${folder}"
+    COMMAND ${TUMBRIX_NODE} "${PROJECT_SOURCE_DIR}/packaging/web/make_page.mjs" "${folder}"
             tumbrix "${PROJECT_SOURCE_DIR}/resources/icons/tumbrix-32.png" "${description}"
     VERBATIM)
 endfunction()

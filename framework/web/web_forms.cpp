@@ -3,18 +3,18 @@
 // size of the client area that shows the retained surface, and the buttons as
 // real HTML buttons over it, so the browser gives them focus, Tab, Space,
 // Enter and accessible names; a described region is a status over the canvas
-// that screen readers read out as it changes. The page's DOM work is in
-// web_window.js.
+// that screen readers read out as it changes. The program's side of that is
+// web_window.js, which tells the page's (web_page.js) what to show; the
+// program runs in a worker where the browser allows (web_start.js).
 //
 // The run loop blocks as on the desktop: the program is built with Asyncify,
 // so Sleep and an empty WaitEvents hand the browser its turn and come back.
 // Browser events only ever go into a queue that PumpEvents and WaitEvents
 // drain, so handlers run where the framework expects them, from inside the
-// loop. A page has one thread: input is posted from it.
+// loop. Input is posted from the program's thread, the page's or the worker's.
 //
 // What is put on the screen reaches the canvas at the display's pace: at the
-// next animation frame, the latest picture only (web_window.js).
-#include <emscripten.h>
+// next animation frame, the latest picture only, converted then (web_window.js).
 
 #include <algorithm>
 #include <cstring>
@@ -42,7 +42,7 @@ class WebWindow final : public Window {
       : events_(design.events),
         width_(design.layout.ClientWidth),
         height_(design.layout.ClientHeight),
-        pixels_(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_)) {
+        pixels_(Pitch() * static_cast<std::size_t>(height_)) {
     const std::string caption(design.layout.Caption);
     const std::string title(design.title);
     const std::string icon(design.icon);
@@ -82,13 +82,11 @@ class WebWindow final : public Window {
   void FocusButton(std::size_t button) override { fw_web_focus(id_, static_cast<int>(button)); }
 
   Surface LockSurface() override {
-    return {reinterpret_cast<std::uint8_t*>(pixels_.data()), Pitch(), PixelLayout::Rgbx32, width_,
-            height_};
+    return {pixels_.data(), Pitch(), PixelLayout::Bgr24, width_, height_};
   }
 
   void PutOnScreen(Rect r) override {
-    fw_web_put(id_, reinterpret_cast<const std::uint8_t*>(pixels_.data()),
-               static_cast<int>(Pitch()), r.left, r.top, r.width, r.height);
+    fw_web_put(id_, pixels_.data(), static_cast<int>(Pitch()), r.left, r.top, r.width, r.height);
   }
 
   void Repaint() override { PutOnScreen({0, 0, width_, height_}); }
@@ -103,15 +101,17 @@ class WebWindow final : public Window {
   }
 
  private:
-  std::size_t Pitch() const { return static_cast<std::size_t>(width_) * 4; }
+  std::size_t Pitch() const { return static_cast<std::size_t>(width_) * 3; }
 
   WindowEvents& events_;
   int id_ = 0;
   int width_;
   int height_;
-  // The retained surface, in the canvas's own byte order: the page shows it
-  // straight from the program's memory, with no conversion.
-  std::vector<std::uint32_t> pixels_;
+  // The retained surface, in the bitmaps' own rows, so that drawing a
+  // bitmap is a copy: the program may draw many more frames than the display
+  // shows, and only those shown are converted into the canvas's order
+  // (web_window.js).
+  std::vector<std::uint8_t> pixels_;
 };
 
 // Hands one queued event to its window; false when there was none.
@@ -155,7 +155,7 @@ class WebPlatform final : public Platform {
     return true;
   }
 
-  void Sleep(unsigned milliseconds) override { emscripten_sleep(milliseconds); }
+  void Sleep(unsigned milliseconds) override { fw_web_sleep(milliseconds); }
 
   void ShowMessage(Window*, std::string_view title, std::string_view text) override {
     fw_web_message(std::string(title).c_str(), std::string(text).c_str());

@@ -25,6 +25,8 @@ void fw_web_describe(int window, int left, int top, int width, int height, const
 int fw_web_next_event();
 // Suspends until an event is queued.
 void fw_web_wait_event();
+// Suspends for `milliseconds`, as the browser's timers go.
+void fw_web_sleep(unsigned milliseconds);
 // A modal message in the page; suspends until it is dismissed.
 void fw_web_message(const char* title, const char* text);
 }

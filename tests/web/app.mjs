@@ -3,11 +3,13 @@
 // page's folder with Python's own static server, as the plainest host does,
 // and opens it in a browser of its own.
 //
-//   node app.mjs chromium|firefox CASE PAGE_FOLDER PICTURE_CHECK_JS
+//   node app.mjs chromium|firefox worker|main CASE PAGE_FOLDER PICTURE_CHECK_JS
 //
-// CASE is one of the cases below. The builds a case serves besides the real
-// one are made from it by make_page.mjs, each with a mark in its index.js and
-// in its index.wasm, so that the case sees which build's program ran.
+// CASE is one of the cases below; the way is where the program runs, as in
+// e2e.mjs. The builds a case serves besides the real one are made from it by
+// make_page.mjs, each with a mark in its index.js and in its index.wasm, so
+// that the case sees which build's program ran, and with count_worker.js at
+// the end of its index.js, so that it sees that in the program's worker too.
 // Exit status 0 when the case passes, 1 on a failure, 77 (skipped), saying
 // why, without the browser or where the browser cannot make the check.
 import { spawnSync } from 'node:child_process';
@@ -15,13 +17,13 @@ import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } f
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { decodePng } from '../../framework/web/png.mjs';
-import { browsers, launch, requireBrowser, scriptArguments, servePlainly, skipStatus } from './harness.mjs';
-import { collectErrors, pageTools } from './page.mjs';
+import { decodePng } from '../../packaging/web/png.mjs';
+import { browsers, launch, requireBrowser, scriptArguments, ways, servePlainly, skipStatus } from './harness.mjs';
+import { collectErrors, countWorker, pageTools, watchWorkers } from './page.mjs';
 
-const usage = 'node app.mjs chromium|firefox CASE PAGE_FOLDER PICTURE_CHECK_JS';
-const [browserName, caseName, folder, pictureCheck] = scriptArguments(4, usage);
-if (!(browserName in browsers)) {
+const usage = 'node app.mjs chromium|firefox worker|main CASE PAGE_FOLDER PICTURE_CHECK_JS';
+const [browserName, way, caseName, folder, pictureCheck] = scriptArguments(5, usage);
+if (!(browserName in browsers) || !ways.includes(way)) {
   console.error(`usage: ${usage}`);
   process.exit(2);
 }
@@ -36,9 +38,11 @@ if (cannot[caseName]?.[browserName]) {
   process.exit(skipStatus);
 }
 
-const { Timeout, Failure, expect, opened, open, playsWholeRun } =
-  pageTools(pictureCheck, browserName);
-const makePage = fileURLToPath(new URL('../../framework/web/make_page.mjs', import.meta.url));
+// The program's worker, if any, is started as the page starts it: the builds
+// the cases count in carry what counts there.
+const { Timeout, Failure, expect, opened, takeWay, open, playsWholeRun } =
+  pageTools(pictureCheck, browserName, way, null);
+const makePage = fileURLToPath(new URL('../../packaging/web/make_page.mjs', import.meta.url));
 const iconName = 'tumbrix';
 const work = mkdtempSync(path.join(tmpdir(), `tumbrix-app-${browserName}-`));
 
@@ -71,7 +75,8 @@ function makeBuild(mark) {
   const dir = path.join(work, `build-${mark}`);
   mkdirSync(dir);
   writeFileSync(path.join(dir, 'index.js'),
-    `${readFileSync(path.join(folder, 'index.js'), 'utf8')}\nwindow.testScriptBuild = '${mark}';\n`);
+    `${readFileSync(path.join(folder, 'index.js'), 'utf8')}\nself.testScriptBuild = '${mark}';\n` +
+    readFileSync(countWorker.path, 'utf8'));
   writeFileSync(path.join(dir, 'index.wasm'),
     Buffer.concat([readFileSync(path.join(folder, 'index.wasm')), customSection('test-build', mark)]));
   const made = spawnSync(process.execPath, [makePage, dir, iconName, path.join(folder, `${iconName}.png`), description],
@@ -120,7 +125,9 @@ function watchBuilds() {
 async function visit(browser, url) {
   const page = await browser.newPage();
   opened.push(page);
+  await takeWay(page);
   await page.evaluateOnNewDocument(watchBuilds);
+  await page.evaluateOnNewDocument(watchWorkers, null);
   await page.setViewport({ width: 800, height: 600 });
   await collectErrors(page);
   await page.goto(url);
@@ -301,9 +308,10 @@ const cases = {
   // After one visit the server is gone: the page comes back from what it
   // kept, with its window and icon, and plays a whole run exactly.
   async offline(browser, server) {
-    put(all(folder));
+    const a = makeBuild('A');
+    put(all(a));
     const page = await open(browser, server.url, 1, (p) => p.evaluateOnNewDocument(watchBuilds));
-    await expectCaches(page, { build: buildOf(folder) });
+    await expectCaches(page, a);
     await goOffline(server);
     await page.reload();
     expect((await outcome(page)).started, 'the page did not start with no server');

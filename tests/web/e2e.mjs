@@ -4,28 +4,31 @@
 // as the screen shows it, compared pixel for pixel with the core's own
 // pictures by picture_check.
 //
-//   node e2e.mjs chromium|firefox PAGE_FOLDER PICTURE_CHECK_JS [CASE...]
+//   node e2e.mjs chromium|firefox worker|main PAGE_FOLDER PICTURE_CHECK_JS [CASE...]
+//
+// The way is where the program runs: in a worker, the browser's choice, or on
+// the page's main thread, as where the browser has no OffscreenCanvas.
 //
 // Exit status 0 when every case passes, 1 on a failure, 77 (skipped) without
 // the browser.
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import { browsers, launch, requireBrowser, scriptArguments, serve } from './harness.mjs';
-import { collectErrors, pageTools } from './page.mjs';
+import { browsers, launch, requireBrowser, scriptArguments, ways, serve } from './harness.mjs';
+import { collectErrors, countWorker, pageTools } from './page.mjs';
 
-const usage = 'node e2e.mjs chromium|firefox PAGE_FOLDER PICTURE_CHECK_JS [CASE...]';
-const [browserName, folder, pictureCheck, ...only] = scriptArguments(3, usage);
-if (!(browserName in browsers)) {
+const usage = 'node e2e.mjs chromium|firefox worker|main PAGE_FOLDER PICTURE_CHECK_JS [CASE...]';
+const [browserName, way, folder, pictureCheck, ...only] = scriptArguments(4, usage);
+if (!(browserName in browsers) || !ways.includes(way)) {
   console.error(`usage: ${usage}`);
   process.exit(2);
 }
 requireBrowser('FAIL', { browser: browserName, skip: true });
 
 const {
-  Layout, Timeout, FramesPerRun, SheetDraws, Failure, expect, opened, open, puts, waitForPuts,
+  Layout, Timeout, FramesPerRun, SheetDraws, Failure, expect, opened, takeWay, open, puts, waitForPuts,
   waitForStatus, nextFrame, waitForPause, button, ended, picture, expectPicture, expectCanvas,
   shownFrame, hide, hideAWhile, clickInPage, waitForIdle, pageNow, focusedCaption, playsWholeRun,
-} = pageTools(pictureCheck, browserName);
+} = pageTools(pictureCheck, browserName, way);
 
 // The page's own Content-Security-Policy, as its folder holds it.
 const ownPolicy = readFileSync(path.join(folder, 'index.html'), 'utf8')
@@ -139,6 +142,7 @@ const cases = {
       const page = await browser.newPage();
       opened.push(page);
       await collectErrors(page);
+      await takeWay(page);
       await page.goto(server.url);
       const said = await page.waitForFunction(() => {
         const text = document.querySelector('#fw-ended:not([hidden]) #fw-ended-text')?.textContent || '';
@@ -356,7 +360,7 @@ const cases = {
 
 // ---------------------------------------------------------------- running them
 
-const server = await serve(folder);
+const server = await serve(folder, 0, '127.0.0.1', {}, { [countWorker.name]: countWorker.path });
 const { browser, close } = await launch([], browserName);
 let failed = 0;
 try {

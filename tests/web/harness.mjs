@@ -31,15 +31,17 @@ const types = {
 
 // Serves `root` as a static folder; resolves to {url, close}. Port 0 lets
 // the system pick a free one. `headers` go with every file, as a host may
-// add its own (a Content-Security-Policy, say).
-export function serve(folder, port = 0, host = '127.0.0.1', headers = {}) {
+// add its own (a Content-Security-Policy, say). `beside` serves more files as
+// if in the folder: {name: file}.
+export function serve(folder, port = 0, host = '127.0.0.1', headers = {}, beside = {}) {
   const root = path.resolve(folder);
   const server = http.createServer(async (request, response) => {
     const url = new URL(request.url, 'http://localhost');
     let name = decodeURIComponent(url.pathname);
     if (name.endsWith('/')) name += 'index.html';
-    const file = path.join(root, path.normalize(name));
-    if (!file.startsWith(root + path.sep)) {
+    const extra = beside[name.slice(1)];
+    const file = extra || path.join(root, path.normalize(name));
+    if (!extra && !file.startsWith(root + path.sep)) {
       response.writeHead(403).end();
       return;
     }
@@ -108,6 +110,20 @@ export function requireBrowser(who = 'FAIL', { browser = 'chromium', skip = fals
     console.error(`${skip ? 'SKIP' : who}: no ${title} at ${executable} (package ${name})`);
     process.exit(skip ? skipStatus : 1);
   }
+}
+
+// Where a page runs its program: 'worker', the browser's choice where it has
+// an OffscreenCanvas, or 'main', the page's main thread.
+export const ways = ['worker', 'main'];
+
+// Before any of the page's own script, on the main thread way: the page is
+// given no OffscreenCanvas to hand over, as a browser without one gives none.
+export async function takeWay(page, way) {
+  if (way !== 'main') return;
+  await page.evaluateOnNewDocument(() => {
+    delete window.OffscreenCanvas;
+    delete HTMLCanvasElement.prototype.transferControlToOffscreen;
+  });
 }
 
 // The script's arguments, at least `needed` of them; else its usage, and status 2.

@@ -1,10 +1,17 @@
 // The standard message box in the page: a modal dialog over the window, with
 // the application's title and the error, that holds the program until OK.
 //
-//   node message.mjs FOLDER PAGE
-import { launch, requireBrowser, scriptArguments, serve } from './harness.mjs';
+//   node message.mjs worker|main FOLDER PAGE
+//
+// The way is where the program runs, as in e2e.mjs.
+import { launch, requireBrowser, scriptArguments, serve, takeWay, ways } from './harness.mjs';
 
-const [folder, pageName] = scriptArguments(2, 'node message.mjs FOLDER PAGE');
+const usage = 'node message.mjs worker|main FOLDER PAGE';
+const [way, folder, pageName] = scriptArguments(3, usage);
+if (!ways.includes(way)) {
+  console.error(`usage: ${usage}`);
+  process.exit(2);
+}
 requireBrowser();
 
 const server = await serve(folder);
@@ -26,6 +33,7 @@ try {
     told[text] = resolve;
   });
   page.on('pageerror', (e) => failures.push(`error in the page: ${e.stack || e}`));
+  await takeWay(page, way);
   await page.goto(`${server.url}${pageName}`);
   await page.waitForSelector('dialog.fw-message[open]', { timeout: 30000 });
   const shown = await page.$eval('dialog.fw-message', (d) => ({

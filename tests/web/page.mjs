@@ -9,7 +9,9 @@ import { spawnSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { decodePng } from '../../framework/web/png.mjs';
+import { fileURLToPath } from 'node:url';
+import { decodePng } from '../../packaging/web/png.mjs';
+import { takeWay as takeWayOf } from './harness.mjs';
 
 // Before any of the page's own script: each Content-Security-Policy
 // violation the page meets is said on its console, where the browsers tell
@@ -32,7 +34,45 @@ export async function collectErrors(page) {
   await page.evaluateOnNewDocument(reportViolations);
 }
 
-export function pageTools(pictureCheck, browserName) {
+// Before any of the page's own script: what the program's worker tells of
+// itself (count_worker.js) is taken from its messages before the page sees
+// them, into what countProgram and app.mjs's watchBuilds keep. With
+// `wrapper`, the worker is started through that script, served beside the
+// page, which then loads the program's.
+export function watchWorkers(wrapper) {
+  if (window.testWorkers !== undefined) return;
+  window.testWorkers = 0;
+  const RealWorker = window.Worker;
+  window.Worker = function (url, options) {
+    ++window.testWorkers;
+    const program = new URL(url, location.href).href;
+    const joined = wrapper && `${wrapper}${wrapper.includes('?') ? '&' : '?'}program=${encodeURIComponent(program)}`;
+    const worker = new RealWorker(joined || url, options);
+    worker.addEventListener('message', (e) => {
+      const told = e.data && e.data.test;
+      if (!told) return;
+      e.stopImmediatePropagation();
+      if (told.put) window.testPuts = (window.testPuts || 0) + 1;
+      if (told.idle) window.testIdleSince = performance.now();
+      if (told.counted) (window.testCounted ||= []).push(told.counted);
+      if (told.builds) (window.testWasmBuilds ||= []).push(...told.builds);
+      if ('canvas' in told) window.testCanvasRead(told.canvas);
+      if (told.counts) window.testCountsRead(told.counts);
+    });
+    window.testWorker = worker;
+    return worker;
+  };
+  window.Worker.prototype = RealWorker.prototype;
+}
+
+// The script the tests serve beside the page as its worker's, and its name there.
+export const countWorker = { name: 'count-worker.js', path: fileURLToPath(new URL('count_worker.js', import.meta.url)) };
+
+// `way` is where the program runs: 'worker' (the browser's choice where it
+// can) or 'main', the page's main thread, forced from outside. The worker is
+// started through `workerScript`, served beside the page, or, with null, as
+// the page starts it.
+export function pageTools(pictureCheck, browserName, way = 'worker', workerScript = countWorker.name) {
   // The window's layout as the program has it (`picture_check layout`): the
   // client area's size, the picture's place and each button's, by caption.
   function readLayout() {
@@ -72,7 +112,8 @@ export function pageTools(pictureCheck, browserName) {
   // Before any of the page's own script: the program's calls out to the page
   // it put its picture by and waited for input by, counted where the program
   // meets the page, its WebAssembly imports (found by the page's names for
-  // them). window.testPuts is how many pictures the program put;
+  // them), in the page or in its worker (count_worker.js, through
+  // watchWorkers). window.testPuts is how many pictures the program put;
   // window.testIdleSince when its loop last went idle (the page's clock):
   // Asyncify calls the wait once as the program goes to sleep in it and
   // again as it wakes, so every other call is the loop going idle.
@@ -107,18 +148,33 @@ export function pageTools(pictureCheck, browserName) {
     };
   }
 
+  const takeWay = (page) => takeWayOf(page, way);
+
   // `prepare` is given the page before it goes to `url`.
   async function open(browser, url, scale = 1, prepare = async () => {}) {
     const page = await browser.newPage();
     opened.push(page);
     await page.setViewport({ width: 800, height: 600, deviceScaleFactor: scale });
     await collectErrors(page);
+    await takeWay(page);
     await page.evaluateOnNewDocument(countProgram);
+    await page.evaluateOnNewDocument(watchWorkers, workerScript);
     await prepare(page);
     await page.goto(url);
     await page.waitForSelector('.fw-window:not([hidden])', { timeout: Timeout });
     const counted = await page.evaluate(() => window.testCounted.sort().join());
     expect(counted === '_fw_web_put,_fw_web_wait_event', `the program's imports counted: ${counted || 'none'}`);
+    // A canvas handed over to a worker gives the page no context of its own.
+    const [workers, handedOver] = await page.$eval('.fw-surface', (c) => {
+      try {
+        c.getContext('2d');
+        return [window.testWorkers, false];
+      } catch {
+        return [window.testWorkers, true];
+      }
+    });
+    expect(handedOver === (way === 'worker') && workers === (way === 'worker' ? 1 : 0),
+      `the program runs ${handedOver ? 'in a worker' : 'beside the page'} (${workers} workers), not ${way === 'worker' ? 'in a worker' : 'beside the page'}`);
     // The page centres the window, which may then sit half a CSS pixel in:
     // Chromium paints it on the whole pixel, Firefox where it is, and both cut
     // screenshots on whole pixels. A viewport one pixel larger puts it on one.
@@ -222,10 +278,16 @@ export function pageTools(pictureCheck, browserName) {
 
   // The picture area as the canvas holds it, read back from the canvas: what
   // the page shows when it is seen, and readable while it is hidden, when
-  // there is no screen to take.
+  // there is no screen to take. A canvas handed over to the program's worker
+  // is read there (count_worker.js).
   async function canvasPicture(page) {
-    const rgba = Buffer.from(await page.$eval('.fw-surface', (canvas, [left, top, width, height]) => {
-      const bytes = canvas.getContext('2d').getImageData(left, top, width, height).data;
+    const rgba = Buffer.from(await page.$eval('.fw-surface', async (canvas, rect) => {
+      const bytes = window.testWorker
+        ? await new Promise((resolve) => {
+          window.testCanvasRead = resolve;
+          window.testWorker.postMessage({ test: { read: rect } });
+        })
+        : canvas.getContext('2d').getImageData(...rect).data;
       let text = '';
       for (let i = 0; i < bytes.length; i += 8192) text += String.fromCharCode(...bytes.subarray(i, i + 8192));
       return btoa(text);
@@ -313,6 +375,7 @@ export function pageTools(pictureCheck, browserName) {
     Failure,
     expect,
     opened,
+    takeWay,
     open,
     puts,
     waitForPuts,

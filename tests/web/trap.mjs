@@ -3,15 +3,17 @@
 // title, that it stopped and why, and offers to start it again, which starts
 // it again.
 //
-//   node trap.mjs chromium|firefox PAGE_FOLDER
+//   node trap.mjs chromium|firefox worker|main PAGE_FOLDER
+//
+// The way is where the program runs, as in e2e.mjs.
 //
 // Exit status 0 when all is as it must be, 1 on a failure, 77 (skipped)
 // without the browser.
-import { browsers, launch, requireBrowser, scriptArguments, serve } from './harness.mjs';
+import { browsers, launch, requireBrowser, scriptArguments, serve, takeWay, ways } from './harness.mjs';
 
-const usage = 'node trap.mjs chromium|firefox PAGE_FOLDER';
-const [browserName, folder] = scriptArguments(2, usage);
-if (!(browserName in browsers)) {
+const usage = 'node trap.mjs chromium|firefox worker|main PAGE_FOLDER';
+const [browserName, way, folder] = scriptArguments(3, usage);
+if (!(browserName in browsers) || !ways.includes(way)) {
   console.error(`usage: ${usage}`);
   process.exit(2);
 }
@@ -28,6 +30,7 @@ const expect = (ok, what) => {
 try {
   const page = await browser.newPage();
   page.on('pageerror', (e) => errors.push(String(e.message || e)));
+  await takeWay(page, way);
   await page.goto(server.url);
   await page.waitForSelector('.fw-window:not([hidden])', { timeout: Timeout });
   expect(await page.$eval('#fw-ended', (e) => e.hidden), 'the page says the program ended before it did');
