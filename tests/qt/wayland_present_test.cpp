@@ -168,7 +168,7 @@ class SubsurfaceTest : public ::testing::Test {
 
   void ShowAndWait() {
     window.show();
-    ASSERT_TRUE(PumpUntil([&] { return Exposed(window); }));
+    ASSERT_TRUE(WaitUntil([&] { return Exposed(window); }));
   }
 
   // Puts a picture of its own into `s`: each pixel's colour from its place and `seed`.
@@ -198,7 +198,7 @@ class SubsurfaceTest : public ::testing::Test {
   }
 
   bool WaitShown(const WaylandSubsurface& s) {
-    return PumpUntil([&] { return framework::Drawn(s); });
+    return WaitUntil([&] { return framework::Drawn(s); });
   }
 
   QWidget window;
@@ -322,8 +322,8 @@ class MainWindowOnWayland : public MainWindowOnScreen {
 
   void RunToTheEnd() {
     TestProbe::PostClick(*Form1->Button1);
-    ASSERT_TRUE(PumpUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
-    ASSERT_TRUE(PumpUntil([&] { return PictureShown(); }));
+    ASSERT_TRUE(WaitUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
+    ASSERT_TRUE(WaitUntil([&] { return PictureShown(); }));
     for (int i = 0; i < FramesPerRun; ++i)
       ASSERT_EQ(drawnHashes[i], Reference().Hash(i)) << "frame " << i;
   }
@@ -402,7 +402,7 @@ TEST_F(MainWindowOnWayland, ACompositorStoppedPastTheWaitLimitLeavesThePictureTo
     stop.StopFor(1500ms);
   });
   TestProbe::PostClick(*Form1->Button1);
-  ASSERT_TRUE(PumpUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
+  ASSERT_TRUE(WaitUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
   for (int i = 0; i < FramesPerRun; ++i)
     ASSERT_EQ(drawnHashes[i], Reference().Hash(i)) << "frame " << i;
   EXPECT_EQ(framework::platform::PictureSurfaceOf(*Form1), nullptr)
@@ -437,7 +437,7 @@ TEST_F(MainWindowOnWaylandDeathTest, ABrokenConnectionMidRunEndsTheProgramWithTh
           wl_display_flush(display);
         });
         TestProbe::PostClick(*Form1->Button1);
-        PumpUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; });
+        WaitUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; });
         std::fprintf(stderr, "the run ended on a broken connection\n");
         std::_Exit(0);
       },
@@ -463,7 +463,7 @@ TEST_F(MainWindowOnWayland, APauseShowsItsFrame) {
     PostPress(*Form1, Button::Exit);
   });
   TestProbe::PostClick(*Form1->Button1);
-  ASSERT_TRUE(PumpUntil([&] { return checked && !TumbrixState().Running; }));
+  ASSERT_TRUE(WaitUntil([&] { return checked && !TumbrixState().Running; }));
   EXPECT_EQ(draws, kPausedAfter);
   EXPECT_TRUE(shown);
 }

@@ -31,7 +31,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using tumbrix::testing::Exposed;
-using tumbrix::testing::PumpUntil;
+using tumbrix::testing::WaitUntil;
 
 // The top-level window of that title; null if there is none.
 QWindow* TopLevel(const char* title) {
@@ -55,7 +55,7 @@ TEST(WindowChurn, AWindowGoingAsItsFrameIsAnsweredEndsCleanly) {
     layout.ClientHeight = 37;
     auto form = std::make_unique<TForm>(Application, layout);
     form->Show();
-    ASSERT_TRUE(PumpUntil([] { return Exposed(TopLevel("Churn")); })) << "window " << i;
+    ASSERT_TRUE(WaitUntil([] { return Exposed(TopLevel("Churn")); })) << "window " << i;
     form->Canvas()->TextOut(2, 2, "x");
     for (int k = 0, pumps = static_cast<int>(rng() % 20); k < pumps; ++k) {
       Application->ProcessMessages();

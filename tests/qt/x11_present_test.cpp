@@ -96,7 +96,7 @@ class UncheckedErrors : public QAbstractNativeEventFilter {
     xcb_connection_t* c = Connection();
     marker_ = xcb_free_gc(c, XCB_NONE).sequence;
     xcb_flush(c);
-    EXPECT_TRUE(PumpUntil([&] { return markerSeen_; }))
+    EXPECT_TRUE(WaitUntil([&] { return markerSeen_; }))
         << "the toolkit never handed over an X error";
     return others_;
   }
@@ -127,7 +127,7 @@ class SharedSurfaceTest : public ::testing::Test {
     window.setAttribute(Qt::WA_NoSystemBackground);
     window.resize(64, 48);
     window.show();
-    ASSERT_TRUE(PumpUntil([&] { return Exposed(window); }));
+    ASSERT_TRUE(WaitUntil([&] { return Exposed(window); }));
     surface = X11SharedSurface::Create(window);
     ASSERT_NE(surface, nullptr) << "a local X server shares memory with its clients";
   }
@@ -249,7 +249,7 @@ TEST_F(MainWindowOnX, EveryFrameOfARunReachesTheScreen) {
     });
   }
   TestProbe::PostClick(*Form1->Button1);
-  ASSERT_TRUE(PumpUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
+  ASSERT_TRUE(WaitUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
   EXPECT_TRUE(wrong.empty()) << wrong.size() << " frames not on screen, the first "
                              << wrong.front();
   EXPECT_TRUE(ScreenShows(Reference().Frame(511)));
@@ -257,7 +257,7 @@ TEST_F(MainWindowOnX, EveryFrameOfARunReachesTheScreen) {
 
 TEST_F(MainWindowOnX, APictureUncoveredAfterARunIsTheLastFrame) {
   TestProbe::PostClick(*Form1->Button1);
-  ASSERT_TRUE(PumpUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
+  ASSERT_TRUE(WaitUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
   ASSERT_TRUE(ScreenShows(Reference().Frame(511)));
 
   QWidget cover;
@@ -266,12 +266,12 @@ TEST_F(MainWindowOnX, APictureUncoveredAfterARunIsTheLastFrame) {
   cover.setStyleSheet("background: white");
   cover.show();
   // Up once the server no longer shows the picture where the window is.
-  ASSERT_TRUE(PumpUntil([&] { return !ScreenShows(Reference().Frame(511)); }))
+  ASSERT_TRUE(WaitUntil([&] { return !ScreenShows(Reference().Frame(511)); }))
       << "the cover never came up";
   cover.hide();
   // The uncovered window is repainted from what it holds, not from a picture
   // the toolkit kept from before the run.
-  PumpUntil([&] { return bool(ScreenShows(Reference().Frame(511))); });
+  WaitUntil([&] { return bool(ScreenShows(Reference().Frame(511))); });
   EXPECT_TRUE(ScreenShows(Reference().Frame(511)));
 }
 
@@ -290,9 +290,9 @@ TEST_F(MainWindowOnX, AServerHeldPastTheWaitLimitLeavesTheWindowToTheBackingStor
     });
   });
   TestProbe::PostClick(*Form1->Button1);
-  ASSERT_TRUE(PumpUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
+  ASSERT_TRUE(WaitUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
   release.join();
-  PumpUntil([&] { return bool(ScreenShows(Reference().Frame(511))); });
+  WaitUntil([&] { return bool(ScreenShows(Reference().Frame(511))); });
   EXPECT_TRUE(ScreenShows(Reference().Frame(511)));
   for (int i = 0; i < FramesPerRun; ++i)
     ASSERT_EQ(drawnHashes[i], Reference().Hash(i)) << "frame " << i;
@@ -329,7 +329,7 @@ using NoSharingOnX = MainWindowOnX;
 TEST_F(NoSharingOnX, TheBackingStoreShowsTheRun) {
   EXPECT_EQ(X11SharedSurface::Create(Form()), nullptr);
   TestProbe::PostClick(*Form1->Button1);
-  ASSERT_TRUE(PumpUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
+  ASSERT_TRUE(WaitUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
   EXPECT_TRUE(
       PictureShows(TestProbe::ClientImage(*Form1), Reference().Frame(511), 0, PictureHeight - 1));
   // Pixels of 16 bits cannot hold every colour exactly; 24 bits can.
