@@ -10,9 +10,11 @@
 #include <QWindow>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -168,27 +170,33 @@ TEST_F(SharedSurfaceTest, AServerThatStopsAnsweringIsGivenUpWithinTheLimit) {
   ASSERT_NE(surface, nullptr);
   ServerGrab grab;
   ASSERT_TRUE(grab.Connected());
-  std::atomic<bool> writerDone{false};
+  std::mutex mutex;
+  std::condition_variable writerDoneChanged;
+  bool writerDone = false;
   std::atomic<bool> released{false};
-  // Lets go after a while, for a writer that would otherwise wait without end.
+  // Lets go once the writer is done, or after a while, for a writer that
+  // would otherwise wait without end.
   std::thread release([&] {
-    const auto until = std::chrono::steady_clock::now() + 20s;
-    while (!writerDone && std::chrono::steady_clock::now() < until)
-      std::this_thread::sleep_for(5ms);
+    std::unique_lock lock(mutex);
+    writerDoneChanged.wait_for(lock, 20s, [&] { return writerDone; });
     released = true;
     grab.Release();
   });
   surface->Put(QRect(0, 0, 64, 48));
   const bool read = surface->WaitUntilRead();
   const bool releasedFirst = released;
-  writerDone = true;
+  {
+    std::lock_guard lock(mutex);
+    writerDone = true;
+  }
+  writerDoneChanged.notify_one();
   release.join();
   EXPECT_FALSE(read);
   EXPECT_FALSE(releasedFirst) << "the writer waited until the server was let go";
-  // Not a request is lost: the server reads the put once it is free again.
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (!surface->Read() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(1ms);
+  // Not a request is lost: once free again, the server reads the put before
+  // it answers a request sent after it.
+  xcb_connection_t* c = Connection();
+  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
   EXPECT_TRUE(surface->Read());
 }
 
@@ -215,6 +223,8 @@ TEST_F(SharedSurfaceTest, WritersWaitUntilTheServerHasReadThePut) {
   Fill(*surface, all, 0x336699);
   surface->Put(all);
   EXPECT_FALSE(surface->Read()) << "the server is held by another client";
+  // The server held for a while, within the writer's wait limit: the hold is
+  // the fault the writer must wait out, so its length is the test's own.
   std::thread release([&grab] {
     std::this_thread::sleep_for(300ms);
     grab->Release();
@@ -284,6 +294,8 @@ TEST_F(MainWindowOnX, AServerHeldPastTheWaitLimitLeavesTheWindowToTheBackingStor
   std::thread release;
   AtDraw(100, [&] {
     grab = std::make_unique<ServerGrab>();
+    // Held past the wait limit and then let go: the hold is the fault, its
+    // length the test's own.
     release = std::thread([&] {
       std::this_thread::sleep_for(1500ms);
       grab->Release();
