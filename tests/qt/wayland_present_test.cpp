@@ -32,6 +32,7 @@
 #include "gui/main_window_fixture.h"
 #include "qt/main_window_on_screen.h"
 #include "qt/on_screen.h"
+#include "qt/wayland_answers.h"
 #include "qt/wayland_refusals.h"
 
 namespace tumbrix::testing {
@@ -130,7 +131,8 @@ class CompositorStop {
     if (resumer_.joinable()) resumer_.join();
     Resume();
   }
-  // Stops it now; a thread of its own has it go on after `pause`.
+  // Stops it now; a thread of its own has it go on after `pause`. The stop
+  // is the fault and its length the test's own: a timed hold, not a wait.
   void StopFor(std::chrono::milliseconds pause) {
     Stop();
     resumer_ = std::thread([this, pause] {
@@ -201,6 +203,7 @@ class SubsurfaceTest : public ::testing::Test {
     return WaitUntil([&] { return framework::Drawn(s); });
   }
 
+  AnswersWakeTheUi answersWake;
   QWidget window;
   static inline std::vector<std::uint32_t> rows;
 };
@@ -292,6 +295,8 @@ TEST_F(SubsurfaceTest, ACompositorThatKeepsItsBufferIsGivenUpWithinTheLimit) {
 // surface, at the picture's place, showing what the window holds.
 class MainWindowOnWayland : public MainWindowOnScreen {
  protected:
+  AnswersWakeTheUi answersWake;
+
   bool PictureShown() {
     const WaylandSubsurface* s = framework::platform::PictureSurfaceOf(*Form1);
     return s != nullptr && framework::Drawn(*s);
@@ -398,7 +403,7 @@ TEST_F(MainWindowOnWayland, ACompositorStoppedPastTheWaitLimitLeavesThePictureTo
     // Stopped with the latest frame drawn: the next is committed at once, and
     // the one after needs the buffer the compositor then still holds.
     const WaylandSubsurface* s = framework::platform::PictureSurfaceOf(*Form1);
-    while (s != nullptr && !framework::Drawn(*s)) std::this_thread::yield();
+    WaitForAnswers([&] { return s == nullptr || framework::Drawn(*s); }, 30s);
     stop.StopFor(1500ms);
   });
   TestProbe::PostClick(*Form1->Button1);
