@@ -169,4 +169,11 @@ void TestProbe::OnSleep(std::function<void(unsigned)> observer) {
   Probed().OnSleep(std::move(observer));
 }
 
+void TestProbe::WaitForEvents(std::chrono::milliseconds bound) {
+  platform::WaitForEvent(bound);
+  Application->ProcessMessages();
+}
+
+void TestProbe::Wake() { platform::PostEmptyEvent(); }
+
 }  // namespace framework

@@ -5,6 +5,7 @@
 // each form's window apart; the framework itself is the program's own.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -41,6 +42,16 @@ class TestProbe {
   // length, so a test can tell a paused run (which polls) from a running
   // one without guessing from time; an empty function stops it.
   static void OnSleep(std::function<void(unsigned milliseconds)> observer);
+
+  // Waits on the UI thread until the window system brings an event or
+  // `bound` has passed, then handles every pending event, as
+  // TApplication::ProcessMessages does. Blocks instead of polling: a test
+  // waiting for what the window does sleeps until the window does something.
+  static void WaitForEvents(std::chrono::milliseconds bound);
+  // Has the UI thread's WaitForEvents return and look again (or the next one
+  // return at once): for a test's own thread that changed what the UI thread
+  // waits for. Safe from any thread.
+  static void Wake();
 };
 
 }  // namespace framework

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QImage>
+#include <QTimer>
 #include <set>
 #include <stdexcept>
 #include <vector>
@@ -115,6 +116,20 @@ const WaylandSubsurface* PictureSurfaceOf(TForm& form) {
 
 std::unique_ptr<WindowProbe> ProbeOf(Window&, const WindowDesign& design) {
   return std::make_unique<QtProbe>(design);
+}
+
+void WaitForEvent(std::chrono::milliseconds bound) {
+  // The bound is an event too: the toolkit's wait ends at whichever comes first.
+  QTimer bounded;
+  bounded.setSingleShot(true);
+  bounded.setTimerType(Qt::PreciseTimer);
+  bounded.start(bound);
+  QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void PostEmptyEvent() {
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
 }
 
 }  // namespace framework::platform

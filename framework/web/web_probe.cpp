@@ -1,5 +1,6 @@
 // What tests ask of a window in the page (window_probe.h).
 #include "framework/pixels.h"
+#include "framework/platform.h"
 #include "framework/web/page_event.h"
 #include "framework/web/web_page.h"
 #include "framework/window_probe.h"
@@ -10,6 +11,11 @@ extern "C" {
 void fw_web_post(int window, int what);
 int fw_web_focused(int window, int button);
 int fw_web_caption_width(int window, int button);
+// Queues an event for no window, which ends a wait and is then dropped: now,
+// or after a time (a timer that fw_web_cancel_empty stops).
+void fw_web_post_empty();
+int fw_web_post_empty_after(int milliseconds);
+void fw_web_cancel_empty(int timer);
 }
 
 namespace framework::platform {
@@ -47,5 +53,15 @@ class WebProbe final : public WindowProbe {
 std::unique_ptr<WindowProbe> ProbeOf(Window& window, const WindowDesign&) {
   return std::make_unique<WebProbe>(window);
 }
+
+void WaitForEvent(std::chrono::milliseconds bound) {
+  // The page's own wait hands the browser its turn until an event is queued;
+  // the bound queues one of its own.
+  const int timer = fw_web_post_empty_after(static_cast<int>(bound.count()));
+  BackendPlatform().WaitEvents();
+  fw_web_cancel_empty(timer);
+}
+
+void PostEmptyEvent() { fw_web_post_empty(); }
 
 }  // namespace framework::platform

@@ -44,4 +44,16 @@ mergeInto(LibraryManager.library, {
   fw_web_caption_width: function(id, index) {
     return FwWeb.ask(['probe', 'captionWidth', id, index]);
   },
+
+  // Window 0 is none (ids start at 1): its event wakes the program's wait,
+  // and the program drops it as one for a window already gone.
+  fw_web_post_empty__deps: ['$FwWeb'],
+  fw_web_post_empty: function() { FwWeb.post(0, 0); },
+
+  fw_web_post_empty_after__deps: ['$FwWeb'],
+  fw_web_post_empty_after: function(milliseconds) {
+    return setTimeout(function() { FwWeb.post(0, 0); }, Math.max(milliseconds, 0));
+  },
+
+  fw_web_cancel_empty: function(timer) { clearTimeout(timer); },
 });

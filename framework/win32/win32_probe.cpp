@@ -100,4 +100,24 @@ std::unique_ptr<WindowProbe> ProbeOf(Window& window, const WindowDesign&) {
   return std::make_unique<Win32Probe>(window);
 }
 
+namespace {
+
+// Set by PostEmptyEvent from any thread; an auto-reset event stays set until
+// a wait takes it, so a wake that comes before the wait is not lost.
+HANDLE WakeEvent() {
+  static const HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  return event;
+}
+
+}  // namespace
+
+void WaitForEvent(std::chrono::milliseconds bound) {
+  const HANDLE wake = WakeEvent();
+  // Input already in the queue ends the wait too, not only input that comes.
+  const auto ms = std::clamp<std::chrono::milliseconds::rep>(bound.count(), 0, INFINITE - 1);
+  MsgWaitForMultipleObjectsEx(1, &wake, static_cast<DWORD>(ms), QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+}
+
+void PostEmptyEvent() { SetEvent(WakeEvent()); }
+
 }  // namespace framework::platform

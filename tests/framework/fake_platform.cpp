@@ -142,4 +142,9 @@ std::unique_ptr<platform::WindowProbe> platform::ProbeOf(Window& window, const W
   return std::make_unique<FakeProbe>(static_cast<fake::FakeWindow&>(window));
 }
 
+// Input comes only from the test itself, queued before it waits: nothing can
+// arrive while it waits, so there is nothing to wait for.
+void platform::WaitForEvent(std::chrono::milliseconds) {}
+void platform::PostEmptyEvent() {}
+
 }  // namespace framework

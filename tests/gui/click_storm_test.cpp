@@ -8,10 +8,13 @@
 // sleeps and pause polls), so that a machine busy elsewhere slows the user
 // down with the window rather than letting the user quit before a run has got
 // anywhere.
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <random>
 #include <thread>
 
@@ -57,11 +60,12 @@ class GuiStorm {
     form_ = Form1;
     Observe();
 
-    std::atomic<bool> ended{false};
-    std::thread user([this, &ended, seed = rng_()] { User(seed, ended); });
+    ended_ = false;
+    std::thread user([this, seed = rng_()] { User(seed); });
     if (Uniform(0, 3) != 0) PostPress(*form_, Button::Start);
     Application->Run();
-    ended = true;
+    ended_ = true;
+    Tick();
     user.join();
 
     model_.Require(!TumbrixState().Running, "Running is set after the message loop ended");
@@ -101,6 +105,7 @@ class GuiStorm {
     form_->Canvas()->OnDraw = [this](TObject*) { CheckDraw(); };
     TestProbe::OnSleep([this](unsigned ms) {
       windowMs_ += ms;
+      Tick();
       if (ms != tumbrix::PausePollMs || pausedAfterDraws_ == model_.Pictures()) return;
       pausedAfterDraws_ = model_.Pictures();
       ++model_.Tally().pauses;
@@ -115,8 +120,12 @@ class GuiStorm {
         // The handler returns when its run ends; a Start inside the run returns at once.
         const bool outermost = !inRun_;
         inRun_ = true;
+        Tick();
         handler(sender);
-        if (outermost) inRun_ = false;
+        if (outermost) {
+          inRun_ = false;
+          Tick();
+        }
         model_.StartEnds(start, TumbrixState().Running);
         return;
       }
@@ -148,14 +157,14 @@ class GuiStorm {
 
   // The user's own thread: clicks at random moments, then quits; a window
   // that never closes fails the test by its seed.
-  void User(std::uint32_t seed, const std::atomic<bool>& ended) {
+  void User(std::uint32_t seed) {
     std::mt19937 rng(seed);
     auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     const int clicks = uniform(0, 6);
     const auto deadline = std::chrono::steady_clock::now() + 60s;
-    for (int c = 0; !ended; ++c) {
-      Wait(uniform(0, 2 * userGapMs_), ended);
-      if (ended) break;
+    for (int c = 0; !ended_; ++c) {
+      Wait(uniform(0, 2 * userGapMs_), deadline);
+      if (ended_) break;
       if (std::chrono::steady_clock::now() > deadline) {
         std::fprintf(stderr, "seed %u: the window never closed\n", seed_);
         std::abort();
@@ -170,20 +179,39 @@ class GuiStorm {
   }
 
   // Waits `ms` of the window's time: while a run plays, the sleeps it makes
-  // between frames and while paused; while no run plays, the clock on the wall.
-  void Wait(int ms, const std::atomic<bool>& ended) {
+  // between frames and while paused, told by the sleep observer; while no run
+  // plays, the clock on the wall, the user's own pause. Returns early when the
+  // window has ended, or at `deadline`, for a window that never ends.
+  void Wait(int ms, std::chrono::steady_clock::time_point deadline) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     const long long windowUntil = windowMs_ + ms;
-    while (!ended) {
-      if (inRun_ ? windowMs_ >= windowUntil : std::chrono::steady_clock::now() >= until) return;
-      std::this_thread::sleep_for(1ms);
+    std::unique_lock lock(tickMutex_);
+    while (!ended_ && std::chrono::steady_clock::now() < deadline) {
+      if (inRun_) {
+        if (windowMs_ >= windowUntil) return;
+        tick_.wait_until(lock, deadline);
+      } else {
+        if (std::chrono::steady_clock::now() >= until) return;
+        tick_.wait_until(lock, std::min(until, deadline));
+      }
     }
+  }
+
+  // Tells the user's Wait that the window's time, a run or the window itself
+  // moved on. The lock is taken between the change and the notice, so that
+  // the waiter is either already waiting or yet to look: it misses nothing.
+  void Tick() {
+    { std::lock_guard lock(tickMutex_); }
+    tick_.notify_all();
   }
 
   std::uint32_t seed_;
   std::mt19937 rng_;                    // the UI thread's choices
   std::atomic<long long> windowMs_{0};  // the window's sleeps, added up
   std::atomic<bool> inRun_{false};      // a Start handler is playing its run
+  std::atomic<bool> ended_{false};      // the sequence's message loop has ended
+  std::mutex tickMutex_;
+  std::condition_variable tick_;
   std::string broken_;
   StormModel model_;
   double hookChance_ = 0;

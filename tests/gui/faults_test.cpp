@@ -112,13 +112,13 @@ TEST_F(MainWindowTest, AFrameThatThrowsEndsTheRunAndStartPlaysAWholeRunAgain) {
   constexpr int kFailing = 40;
   AtDraw(kFailing, [] { throw std::runtime_error("frame failed"); });
   TestProbe::PostClick(*Form1->Button1);
-  ASSERT_TRUE(PumpUntil([&] { return !reported.empty(); }));
+  ASSERT_TRUE(WaitUntil([&] { return !reported.empty(); }));
   EXPECT_EQ(reported, std::vector<std::string>{"frame failed"});
   EXPECT_FALSE(TumbrixState().Running);
   EXPECT_EQ(draws, kFailing + 1);
 
   TestProbe::PostClick(*Form1->Button1);
-  ASSERT_TRUE(PumpUntil([&] { return draws == kFailing + 1 + FramesPerRun; }));
+  ASSERT_TRUE(WaitUntil([&] { return draws == kFailing + 1 + FramesPerRun; }));
   Application->ProcessMessages();
   EXPECT_FALSE(TumbrixState().Running);
   EXPECT_EQ(draws, kFailing + 1 + FramesPerRun);

@@ -2,9 +2,8 @@
 // only when tests run (listing them needs no display).
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "framework/forms.h"
+#include "framework/test_probe.h"
 #include "gui/pump.h"
 
 #ifdef __EMSCRIPTEN__
@@ -25,13 +24,13 @@ class ApplicationEnvironment : public ::testing::Environment {
 
 }  // namespace
 
-bool tumbrix::testing::PumpUntil(const std::function<bool()>& done, std::chrono::seconds bound) {
-  const auto deadline = std::chrono::steady_clock::now() + bound;
+bool tumbrix::testing::WaitUntil(const std::function<bool()>& done, std::chrono::seconds bound) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + bound;
   while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    framework::Application->ProcessMessages();
-    // Events that are not yet there come from another thread or process.
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return false;
+    framework::TestProbe::WaitForEvents(left);
   }
   return true;
 }

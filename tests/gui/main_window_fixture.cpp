@@ -57,6 +57,7 @@ void MainWindowTest::SetUp() {
   drawnHashes.reserve(4096);
   Form1->Canvas()->OnDraw = [this](framework::TObject*) {
     const int n = draws++;
+    Changed();
     drawnHashes.push_back(PictureHash(*TumbrixState().FrameBitmap));
     for (auto& [at, action] : drawActions)
       if (at == n) action();
@@ -64,6 +65,7 @@ void MainWindowTest::SetUp() {
   TestProbe::OnSleep([this](unsigned ms) {
     if (ms != PausePollMs) return;
     pausedAfterDraws = draws.load();
+    Changed();
     if (waitsAfter.empty() || waitsAfter.back() != draws) waitsAfter.push_back(draws);
   });
   Form1->Show();
@@ -84,14 +86,21 @@ void MainWindowTest::AtDraw(int n, std::function<void()> action) {
 bool MainWindowTest::WaitForPauseAfter(int n) const {
   // A paused run polls for Step after its latest frame; a run that only
   // drew that frame so far has not polled since.
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
-  for (;;) {
+  bool paused = false;
+  std::unique_lock lock(changeMutex_);
+  changed_.wait_for(lock, 30s, [&] {
     const int drawn = draws;
-    if (drawn > n) return false;
-    if (drawn == n && pausedAfterDraws == n) return true;
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
+    paused = drawn == n && pausedAfterDraws == n;
+    return paused || drawn > n;
+  });
+  return paused;
+}
+
+void MainWindowTest::Changed() {
+  // Taken between the change and the notice, so that a waiter is either
+  // already waiting or yet to look: it cannot miss the change.
+  { std::lock_guard lock(changeMutex_); }
+  changed_.notify_all();
 }
 
 }  // namespace tumbrix::testing

@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,6 +63,12 @@ class MainWindowTest : public ::testing::Test {
   std::vector<std::uint64_t> drawnHashes;
   std::vector<std::string> reported;
   std::vector<std::pair<int, std::function<void()>>> drawActions;
+
+ private:
+  // Tells WaitForPauseAfter's thread that draws or pausedAfterDraws changed.
+  void Changed();
+  mutable std::mutex changeMutex_;
+  mutable std::condition_variable changed_;
 };
 
 }  // namespace tumbrix::testing

@@ -119,7 +119,7 @@ TEST_P(MainWindowPresses, ShowTheirFrames) {
   if (c.ends) {
     Application->Run();
   } else {
-    EXPECT_TRUE(PumpUntil([&] { return draws >= c.frames && !TumbrixState().Running; })) << c.name;
+    EXPECT_TRUE(WaitUntil([&] { return draws >= c.frames && !TumbrixState().Running; })) << c.name;
     Application->ProcessMessages();
   }
   if (user.joinable()) user.join();
@@ -165,7 +165,7 @@ void ExpectSheetOnScreen(const TBitmap& client) {
 
 TEST_F(MainWindowTest, ShowPatternBeforeAnyRun) {
   TestProbe::PostClick(*Form1->Button4);
-  ASSERT_TRUE(PumpUntil([&] { return draws == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return draws == 1; }));
   Application->ProcessMessages();
   const TBitmap client = TestProbe::ClientImage(*Form1);
   ExpectSheetOnScreen(client);
@@ -183,9 +183,9 @@ TEST_F(MainWindowTest, ShowPatternBeforeAnyRun) {
 
 TEST_F(MainWindowTest, ShowPatternAfterARunKeepsTheLastFramesBottomRows) {
   TestProbe::PostClick(*Form1->Button1);
-  ASSERT_TRUE(PumpUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
+  ASSERT_TRUE(WaitUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
   TestProbe::PostClick(*Form1->Button4);
-  ASSERT_TRUE(PumpUntil([&] { return draws == FramesPerRun + 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return draws == FramesPerRun + 1; }));
   Application->ProcessMessages();
   const TBitmap client = TestProbe::ClientImage(*Form1);
   ExpectSheetOnScreen(client);
@@ -222,7 +222,7 @@ double BlendShare(const TBitmap& client) {
 
 TEST_F(MainWindowTest, SheetLabelsAreCrisp) {
   TestProbe::PostClick(*Form1->Button4);
-  ASSERT_TRUE(PumpUntil([&] { return draws == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return draws == 1; }));
   Application->ProcessMessages();
   const TBitmap client = TestProbe::ClientImage(*Form1);
   EXPECT_LE(BlendShare(client), 0.02);
@@ -235,7 +235,7 @@ TEST_F(MainWindowTest, SheetLabelsAreCrisp) {
 
 TEST_F(MainWindowTest, PictureSurvivesARepaint) {
   TestProbe::PostClick(*Form1->Button4);
-  ASSERT_TRUE(PumpUntil([&] { return draws == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return draws == 1; }));
   Form1->Show();
   Application->ProcessMessages();
   ExpectSheetOnScreen(TestProbe::ClientImage(*Form1));
@@ -274,7 +274,7 @@ TEST_F(MainWindowTest, ThePictureIsDescribedAsItsStateChanges) {
     }
   });
   const auto heardLast = [&](const char* text) {
-    return PumpUntil([&] {
+    return WaitUntil([&] {
       hear();
       return heard.back() == text;
     });
@@ -302,7 +302,7 @@ TEST_F(MainWindowTest, AHandlerExceptionIsReportedAndTheProgramCarriesOn) {
   // Also from inside a run: the run goes on to its last frame.
   AtDraw(30, [] { TestProbe::PostClick(*Form1->Button4); });
   TestProbe::PostClick(*Form1->Button1);
-  ASSERT_TRUE(PumpUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
+  ASSERT_TRUE(WaitUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
   EXPECT_EQ(reported.size(), 2u);
   EXPECT_TRUE(PictureShows(TestProbe::ClientImage(*Form1), Reference().Frame(511), 0, 127));
 }
@@ -319,7 +319,7 @@ TEST_F(MainWindowTest, AThrownNonExceptionIsReportedAsAnUnknownError) {
 TEST_F(MainWindowTest, ACloseHandlerThatThrowsIsReportedAndTheApplicationStillEnds) {
   Form1->OnClose = [](framework::TObject*) { throw std::runtime_error("close failed"); };
   TestProbe::PostCloseBox(*Form1);
-  EXPECT_TRUE(PumpUntil([] { return Application->Terminated(); }, std::chrono::seconds(5)));
+  EXPECT_TRUE(WaitUntil([] { return Application->Terminated(); }, std::chrono::seconds(5)));
   EXPECT_EQ(reported, (std::vector<std::string>{"close failed"}));
 }
 
@@ -327,7 +327,7 @@ TEST_F(MainWindowTest, OnDrawNamesTheFormAsSender) {
   std::vector<framework::TObject*> senders;
   Form1->Canvas()->OnDraw = [&](framework::TObject* sender) { senders.push_back(sender); };
   TestProbe::PostClick(*Form1->Button4);
-  ASSERT_TRUE(PumpUntil([&] { return !senders.empty(); }));
+  ASSERT_TRUE(WaitUntil([&] { return !senders.empty(); }));
   EXPECT_EQ(senders, std::vector<framework::TObject*>{Form1});
 }
 
@@ -343,7 +343,7 @@ TEST_F(MainWindowTest, TwoRunsShowTheSameFramesOnScreen) {
   };
   for (int run = 1; run <= 2; ++run) {
     TestProbe::PostClick(*Form1->Button1);
-    ASSERT_TRUE(PumpUntil([&] { return draws == run * FramesPerRun && !TumbrixState().Running; }))
+    ASSERT_TRUE(WaitUntil([&] { return draws == run * FramesPerRun && !TumbrixState().Running; }))
         << "run " << run;
   }
   ASSERT_EQ(screens.size() % 2, 0u);
@@ -358,9 +358,9 @@ TEST_F(MainWindowTest, TwoRunsShowTheSameFramesOnScreen) {
 // checker runs this one.
 TEST_F(MainWindowTest, ARunThenTheSheetThenExitEndTheProgram) {
   TestProbe::PostClick(*Form1->Button1);
-  ASSERT_TRUE(PumpUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
+  ASSERT_TRUE(WaitUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
   TestProbe::PostClick(*Form1->Button4);
-  ASSERT_TRUE(PumpUntil([&] { return draws == FramesPerRun + 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return draws == FramesPerRun + 1; }));
   TestProbe::PostClick(*Form1->Button2);
   Application->Run();
   EXPECT_TRUE(Application->Terminated());

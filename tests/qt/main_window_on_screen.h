@@ -15,7 +15,7 @@ class MainWindowOnScreen : public MainWindowTest {
  protected:
   void SetUp() override {
     MainWindowTest::SetUp();
-    ASSERT_TRUE(PumpUntil([&] { return Exposed(Form()); }));
+    ASSERT_TRUE(WaitUntil([&] { return Exposed(Form()); }));
   }
 
   QWidget& Form() {

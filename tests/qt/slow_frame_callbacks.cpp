@@ -28,6 +28,7 @@ extern "C" void wl_proxy_destroy(wl_proxy* proxy) {
   if (syscall(SYS_gettid) != getpid() &&
       std::strcmp(wl_proxy_get_class(proxy), "wl_callback") == 0) {
     ++slowed;
+    // The hold is the fault this library makes: a timed one, not a wait.
     std::this_thread::sleep_for(std::chrono::milliseconds(3));
   }
   destroy(proxy);

@@ -32,6 +32,7 @@
 #include "gui/main_window_fixture.h"
 #include "qt/main_window_on_screen.h"
 #include "qt/on_screen.h"
+#include "qt/wayland_answers.h"
 #include "qt/wayland_refusals.h"
 
 namespace tumbrix::testing {
@@ -130,7 +131,8 @@ class CompositorStop {
     if (resumer_.joinable()) resumer_.join();
     Resume();
   }
-  // Stops it now; a thread of its own has it go on after `pause`.
+  // Stops it now; a thread of its own has it go on after `pause`. The stop
+  // is the fault and its length the test's own: a timed hold, not a wait.
   void StopFor(std::chrono::milliseconds pause) {
     Stop();
     resumer_ = std::thread([this, pause] {
@@ -168,7 +170,7 @@ class SubsurfaceTest : public ::testing::Test {
 
   void ShowAndWait() {
     window.show();
-    ASSERT_TRUE(PumpUntil([&] { return Exposed(window); }));
+    ASSERT_TRUE(WaitUntil([&] { return Exposed(window); }));
   }
 
   // Puts a picture of its own into `s`: each pixel's colour from its place and `seed`.
@@ -198,9 +200,10 @@ class SubsurfaceTest : public ::testing::Test {
   }
 
   bool WaitShown(const WaylandSubsurface& s) {
-    return PumpUntil([&] { return framework::Drawn(s); });
+    return WaitUntil([&] { return framework::Drawn(s); });
   }
 
+  AnswersWakeTheUi answersWake;
   QWidget window;
   static inline std::vector<std::uint32_t> rows;
 };
@@ -292,6 +295,8 @@ TEST_F(SubsurfaceTest, ACompositorThatKeepsItsBufferIsGivenUpWithinTheLimit) {
 // surface, at the picture's place, showing what the window holds.
 class MainWindowOnWayland : public MainWindowOnScreen {
  protected:
+  AnswersWakeTheUi answersWake;
+
   bool PictureShown() {
     const WaylandSubsurface* s = framework::platform::PictureSurfaceOf(*Form1);
     return s != nullptr && framework::Drawn(*s);
@@ -322,8 +327,8 @@ class MainWindowOnWayland : public MainWindowOnScreen {
 
   void RunToTheEnd() {
     TestProbe::PostClick(*Form1->Button1);
-    ASSERT_TRUE(PumpUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
-    ASSERT_TRUE(PumpUntil([&] { return PictureShown(); }));
+    ASSERT_TRUE(WaitUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
+    ASSERT_TRUE(WaitUntil([&] { return PictureShown(); }));
     for (int i = 0; i < FramesPerRun; ++i)
       ASSERT_EQ(drawnHashes[i], Reference().Hash(i)) << "frame " << i;
   }
@@ -398,11 +403,11 @@ TEST_F(MainWindowOnWayland, ACompositorStoppedPastTheWaitLimitLeavesThePictureTo
     // Stopped with the latest frame drawn: the next is committed at once, and
     // the one after needs the buffer the compositor then still holds.
     const WaylandSubsurface* s = framework::platform::PictureSurfaceOf(*Form1);
-    while (s != nullptr && !framework::Drawn(*s)) std::this_thread::yield();
+    WaitForAnswers([&] { return s == nullptr || framework::Drawn(*s); }, 30s);
     stop.StopFor(1500ms);
   });
   TestProbe::PostClick(*Form1->Button1);
-  ASSERT_TRUE(PumpUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
+  ASSERT_TRUE(WaitUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
   for (int i = 0; i < FramesPerRun; ++i)
     ASSERT_EQ(drawnHashes[i], Reference().Hash(i)) << "frame " << i;
   EXPECT_EQ(framework::platform::PictureSurfaceOf(*Form1), nullptr)
@@ -437,7 +442,7 @@ TEST_F(MainWindowOnWaylandDeathTest, ABrokenConnectionMidRunEndsTheProgramWithTh
           wl_display_flush(display);
         });
         TestProbe::PostClick(*Form1->Button1);
-        PumpUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; });
+        WaitUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; });
         std::fprintf(stderr, "the run ended on a broken connection\n");
         std::_Exit(0);
       },
@@ -463,7 +468,7 @@ TEST_F(MainWindowOnWayland, APauseShowsItsFrame) {
     PostPress(*Form1, Button::Exit);
   });
   TestProbe::PostClick(*Form1->Button1);
-  ASSERT_TRUE(PumpUntil([&] { return checked && !TumbrixState().Running; }));
+  ASSERT_TRUE(WaitUntil([&] { return checked && !TumbrixState().Running; }));
   EXPECT_EQ(draws, kPausedAfter);
   EXPECT_TRUE(shown);
 }

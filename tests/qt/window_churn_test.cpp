@@ -20,9 +20,9 @@
 #include <memory>
 #include <random>
 #include <stdexcept>
-#include <thread>
 
 #include "framework/forms.h"
+#include "framework/test_probe.h"
 #include "gui/pump.h"
 #include "qt/on_screen.h"
 
@@ -31,7 +31,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using tumbrix::testing::Exposed;
-using tumbrix::testing::PumpUntil;
+using tumbrix::testing::WaitUntil;
 
 // The top-level window of that title; null if there is none.
 QWindow* TopLevel(const char* title) {
@@ -55,13 +55,15 @@ TEST(WindowChurn, AWindowGoingAsItsFrameIsAnsweredEndsCleanly) {
     layout.ClientHeight = 37;
     auto form = std::make_unique<TForm>(Application, layout);
     form->Show();
-    ASSERT_TRUE(PumpUntil([] { return Exposed(TopLevel("Churn")); })) << "window " << i;
+    ASSERT_TRUE(WaitUntil([] { return Exposed(TopLevel("Churn")); })) << "window " << i;
     form->Canvas()->TextOut(2, 2, "x");
-    for (int k = 0, pumps = static_cast<int>(rng() % 20); k < pumps; ++k) {
-      Application->ProcessMessages();
-      std::this_thread::sleep_for(1ms);
-    }
-    std::this_thread::sleep_for(std::chrono::microseconds(rng() % 3000));
+    // Up to about a frame and a half, chosen at random, handling the
+    // compositor's answers as they come: pacing, not a wait. The moment the
+    // window goes is what varies from window to window.
+    const auto goes = std::chrono::steady_clock::now() + std::chrono::microseconds(rng() % 23000);
+    for (auto now = std::chrono::steady_clock::now(); now < goes;
+         now = std::chrono::steady_clock::now())
+      TestProbe::WaitForEvents(std::chrono::ceil<std::chrono::milliseconds>(goes - now));
     // Not the main form: closing hides it.
     if (i % 2 == 1) form->Close();
     form.reset();

@@ -11,9 +11,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -97,7 +99,7 @@ class UncheckedErrors : public QAbstractNativeEventFilter {
     xcb_connection_t* c = Connection();
     marker_ = xcb_free_gc(c, XCB_NONE).sequence;
     xcb_flush(c);
-    EXPECT_TRUE(PumpUntil([&] { return markerSeen_; }))
+    EXPECT_TRUE(WaitUntil([&] { return markerSeen_; }))
         << "the toolkit never handed over an X error";
     return others_;
   }
@@ -128,7 +130,7 @@ class SharedSurfaceTest : public ::testing::Test {
     window.setAttribute(Qt::WA_NoSystemBackground);
     window.resize(64, 48);
     window.show();
-    ASSERT_TRUE(PumpUntil([&] { return Exposed(window); }));
+    ASSERT_TRUE(WaitUntil([&] { return Exposed(window); }));
     surface = X11SharedSurface::Create(window);
     ASSERT_NE(surface, nullptr) << "a local X server shares memory with its clients";
   }
@@ -169,27 +171,33 @@ TEST_F(SharedSurfaceTest, AServerThatStopsAnsweringIsGivenUpWithinTheLimit) {
   ASSERT_NE(surface, nullptr);
   ServerGrab grab;
   ASSERT_TRUE(grab.Connected());
-  std::atomic<bool> writerDone{false};
+  std::mutex mutex;
+  std::condition_variable writerDoneChanged;
+  bool writerDone = false;
   std::atomic<bool> released{false};
-  // Lets go after a while, for a writer that would otherwise wait without end.
+  // Lets go once the writer is done, or after a while, for a writer that
+  // would otherwise wait without end.
   std::thread release([&] {
-    const auto until = std::chrono::steady_clock::now() + 20s;
-    while (!writerDone && std::chrono::steady_clock::now() < until)
-      std::this_thread::sleep_for(5ms);
+    std::unique_lock lock(mutex);
+    writerDoneChanged.wait_for(lock, 20s, [&] { return writerDone; });
     released = true;
     grab.Release();
   });
   surface->Put(QRect(0, 0, 64, 48));
   const bool read = surface->WaitUntilRead();
   const bool releasedFirst = released;
-  writerDone = true;
+  {
+    std::lock_guard lock(mutex);
+    writerDone = true;
+  }
+  writerDoneChanged.notify_one();
   release.join();
   EXPECT_FALSE(read);
   EXPECT_FALSE(releasedFirst) << "the writer waited until the server was let go";
-  // Not a request is lost: the server reads the put once it is free again.
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while (!surface->Read() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(1ms);
+  // Not a request is lost: once free again, the server reads the put before
+  // it answers a request sent after it.
+  xcb_connection_t* c = Connection();
+  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
   EXPECT_TRUE(surface->Read());
 }
 
@@ -216,6 +224,8 @@ TEST_F(SharedSurfaceTest, WritersWaitUntilTheServerHasReadThePut) {
   Fill(*surface, all, 0x336699);
   surface->Put(all);
   EXPECT_FALSE(surface->Read()) << "the server is held by another client";
+  // The server held for a while, within the writer's wait limit: the hold is
+  // the fault the writer must wait out, so its length is the test's own.
   std::thread release([&grab] {
     std::this_thread::sleep_for(300ms);
     grab->Release();
@@ -250,7 +260,7 @@ TEST_F(MainWindowOnX, EveryFrameOfARunReachesTheScreen) {
     });
   }
   TestProbe::PostClick(*Form1->Button1);
-  ASSERT_TRUE(PumpUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
+  ASSERT_TRUE(WaitUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
   EXPECT_TRUE(wrong.empty()) << wrong.size() << " frames not on screen, the first "
                              << wrong.front();
   EXPECT_TRUE(ScreenShows(Reference().Frame(511)));
@@ -258,7 +268,7 @@ TEST_F(MainWindowOnX, EveryFrameOfARunReachesTheScreen) {
 
 TEST_F(MainWindowOnX, APictureUncoveredAfterARunIsTheLastFrame) {
   TestProbe::PostClick(*Form1->Button1);
-  ASSERT_TRUE(PumpUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
+  ASSERT_TRUE(WaitUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
   ASSERT_TRUE(ScreenShows(Reference().Frame(511)));
 
   QWidget cover;
@@ -267,12 +277,12 @@ TEST_F(MainWindowOnX, APictureUncoveredAfterARunIsTheLastFrame) {
   cover.setStyleSheet("background: white");
   cover.show();
   // Up once the server no longer shows the picture where the window is.
-  ASSERT_TRUE(PumpUntil([&] { return !ScreenShows(Reference().Frame(511)); }))
+  ASSERT_TRUE(WaitUntil([&] { return !ScreenShows(Reference().Frame(511)); }))
       << "the cover never came up";
   cover.hide();
   // The uncovered window is repainted from what it holds, not from a picture
   // the toolkit kept from before the run.
-  PumpUntil([&] { return bool(ScreenShows(Reference().Frame(511))); });
+  WaitUntil([&] { return bool(ScreenShows(Reference().Frame(511))); });
   EXPECT_TRUE(ScreenShows(Reference().Frame(511)));
 }
 
@@ -285,15 +295,17 @@ TEST_F(MainWindowOnX, AServerHeldPastTheWaitLimitLeavesTheWindowToTheBackingStor
   std::thread release;
   AtDraw(100, [&] {
     grab = std::make_unique<ServerGrab>();
+    // Held past the wait limit and then let go: the hold is the fault, its
+    // length the test's own.
     release = std::thread([&] {
       std::this_thread::sleep_for(1500ms);
       grab->Release();
     });
   });
   TestProbe::PostClick(*Form1->Button1);
-  ASSERT_TRUE(PumpUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
+  ASSERT_TRUE(WaitUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
   release.join();
-  PumpUntil([&] { return bool(ScreenShows(Reference().Frame(511))); });
+  WaitUntil([&] { return bool(ScreenShows(Reference().Frame(511))); });
   EXPECT_TRUE(ScreenShows(Reference().Frame(511)));
   for (int i = 0; i < FramesPerRun; ++i)
     ASSERT_EQ(drawnHashes[i], Reference().Hash(i)) << "frame " << i;
@@ -349,7 +361,7 @@ using NoSharingOnX = MainWindowOnX;
 TEST_F(NoSharingOnX, TheBackingStoreShowsTheRun) {
   EXPECT_EQ(X11SharedSurface::Create(Form()), nullptr);
   TestProbe::PostClick(*Form1->Button1);
-  ASSERT_TRUE(PumpUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
+  ASSERT_TRUE(WaitUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
   EXPECT_TRUE(
       PictureShows(TestProbe::ClientImage(*Form1), Reference().Frame(511), 0, PictureHeight - 1));
   // Pixels of 16 bits cannot hold every colour exactly; 24 bits can.

@@ -103,7 +103,7 @@ TEST_F(PictureForScreenReaders, TheStaticOverThePictureIsNamedByWhatItShows) {
 // single step are one each, with the frame on screen.
 TEST_F(PictureForScreenReaders, EachChangeIsAnEventAndNoFrameIsOne) {
   PostPress(*Form1, Button::Start);
-  ASSERT_TRUE(PumpUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
+  ASSERT_TRUE(WaitUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
   Application->ProcessMessages();
   EXPECT_EQ(AccessibleName(), "Ended on frame 512 of 512");
   EXPECT_EQ(heard, (std::vector<std::string>{"Running", "Ended on frame 512 of 512"}));

@@ -208,14 +208,14 @@ TEST_F(DpiTest, PicturesAreEnlargedPixelForPixel) {
     drawn.push_back(*TumbrixState().FrameBitmap);
   });
   TestProbe::PostClick(*Form1->Button1);
-  ASSERT_TRUE(PumpUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
+  ASSERT_TRUE(WaitUntil([&] { return draws == FramesPerRun && !TumbrixState().Running; }));
   ASSERT_EQ(midRun.size(), 1u);
   EXPECT_EQ(PictureHash(drawn.front()), Reference().Hash(100));
   EXPECT_TRUE(EnlargedExactly(midRun.front(), drawn.front(), dpi)) << "frame 100";
   EXPECT_TRUE(EnlargedExactly(DeviceImage(hwnd), Reference().Frame(511), dpi)) << "frame 511";
 
   TestProbe::PostClick(*Form1->Button4);
-  ASSERT_TRUE(PumpUntil([&] { return draws == FramesPerRun + 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return draws == FramesPerRun + 1; }));
   if (SystemHasRasterTerminal()) GTEST_SKIP() << "the system draws the labels in its own face";
   EXPECT_TRUE(EnlargedExactly(DeviceImage(hwnd), SheetAfterARun(), dpi)) << "the sheet";
 
