@@ -151,7 +151,17 @@ endfunction()
 # X server and a Wayland compositor (at scale 1 and 2) of the test's own on
 # Linux; Wine on a screen of its own for Windows; a page of its own in a
 # headless Chromium the program's tests share for the web.
+#
+#   tumbrix_add_window_tests(TARGET [PAGE_MAIN_THREAD_TOO])
+#
+# In a page the tests run where the browser runs the program, in a worker;
+# PAGE_MAIN_THREAD_TOO runs them again on the page's main thread, as where a
+# browser has no OffscreenCanvas: for the framework's own primitives, which
+# are all that differs between the two ways. The main window's behaviour on
+# the main thread is the end-to-end tests' (web.e2e.main_thread and its
+# Firefox twin).
 function(tumbrix_add_window_tests target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "PAGE_MAIN_THREAD_TOO" "" "")
   if(EMSCRIPTEN)
     # tests/web/gui.mjs opens the page with the test's arguments, as an
     # emulator would run it.
@@ -172,7 +182,11 @@ function(tumbrix_add_window_tests target)
     # Each way the page runs its program: in a worker, the browser's choice,
     # and on the page's main thread. The tests are listed through the
     # target's emulator, which is read when each listing is declared.
-    foreach(way worker main)
+    set(ways worker)
+    if(arg_PAGE_MAIN_THREAD_TOO)
+      list(APPEND ways main)
+    endif()
+    foreach(way ${ways})
       set(prefix "web.")
       if(way STREQUAL "main")
         set(prefix "web.main_thread.")
