@@ -188,6 +188,8 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 # started under, so it must be started by its real path.
 work=$(mktemp -d)
 cleanup() {
+  # A screen of its own, for making the template, if that was cut short.
+  [[ -z ${own_xvfb:-} ]] || kill "$own_xvfb" 2>/dev/null || true
   # The shared server outlives this run: --unshare ends it.
   [[ -n ${shared:-} ]] && rm -rf "$work" && return
   # Once the program has ended, what Wine started for it (its server, desktop
@@ -236,6 +238,16 @@ if [[ $(cat "$template/.tumbrix-ready" 2>/dev/null) != "$dpi" ||
   $(tr -d '\r\n' <"$template/.update-timestamp" 2>/dev/null) != $(stat -c %Y /usr/share/wine/wine.inf 2>/dev/null) ]]; then
   echo "wine-run: creating the Wine prefix $template (a minute or so, once)" >&2
   rm -rf "$template"
+  # Always on a screen, even for a run that needs none: Wine records the
+  # screen's devices as it makes the prefix, and every copy starts from them.
+  own_xvfb=
+  if [[ -z ${DISPLAY:-} ]]; then
+    # shellcheck source=xvfb.sh
+    source "$repo/scripts/xvfb.sh"
+    start_xvfb wine-run "$work" || exit 1
+    own_xvfb=$xvfb_pid
+    export DISPLAY=$xvfb_display
+  fi
   WINEPREFIX=$template wineboot -i >/dev/null 2>&1
   # Wine draws window frames itself, as Windows does, instead of leaving them to
   # a window manager that a virtual screen doesn't have (and waiting for it).
@@ -244,6 +256,11 @@ if [[ $(cat "$template/.tumbrix-ready" 2>/dev/null) != "$dpi" ||
   WINEPREFIX=$template wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f \
     >/dev/null 2>&1
   WINEPREFIX=$template wineserver -w
+  if [[ -n $own_xvfb ]]; then
+    kill "$own_xvfb" 2>/dev/null || true
+    wait "$own_xvfb" 2>/dev/null || true
+    unset DISPLAY
+  fi
   # Debian's Wine does not find the fonts it ships by itself: without them
   # "MS Sans Serif" falls back to a wider vector face and button captions no
   # longer fit. In the prefix's own font folder they are what Windows has.
