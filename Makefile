@@ -57,7 +57,7 @@ check: deps-check
 PRESETS = default sanitize web $(if $(filter 1,$(TUMBRIX_SKIP_WIN32)),,win64 win32)
 TIMES = build/times
 test:
-	@rm -rf $(TIMES) && mkdir -p $(TIMES) && date +%s >$(TIMES)/start
+	@rm -rf $(TIMES) && mkdir -p $(TIMES) && date +%s >$(TIMES)/start && head -n 1 /proc/stat >$(TIMES)/start-cpu
 	@scripts/timed.sh $(TIMES) "install build" scripts/install-deps.sh check
 	@status=0; run=$$(date +%s)-$$$$; \
 	  $(MAKE) --no-print-directory -j3 --output-sync=target PIPELINE=1 TEST_RUN=$$run pipeline-install \

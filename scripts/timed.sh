@@ -30,6 +30,17 @@ if [[ ${1:-} == --report ]]; then
     total=$(($(date +%s) - $(<"$dir/start")))
     printf '  %-16s %4d s %6d s  (on %d cores, no less than %d s)\n' "in all" \
       "$total" "$cpu_in_all" "$(nproc)" $((cpu_in_all / $(nproc)))
+    # The whole machine's CPU over the run, from the kernel's own count: it
+    # holds what the steps' accounts leave out (the daemons tests start, such
+    # as Wine's servers and services), and whatever else the machine ran.
+    if [[ -s $dir/start-cpu ]]; then
+      read -r _ user nice system _ _ irq softirq _ <"$dir/start-cpu"
+      before=$((user + nice + system + irq + softirq))
+      read -r _ user nice system _ _ irq softirq _ < <(head -n 1 /proc/stat)
+      busy=$(((user + nice + system + irq + softirq - before) / $(getconf CLK_TCK)))
+      printf '  %-16s        %6d s  (the whole machine; no less than %d s)\n' "machine" "$busy" \
+        $((busy / $(nproc)))
+    fi
     # The gate's budget: a fresh make test on 2 cores, install included.
     budget=${TUMBRIX_TEST_BUDGET:-900}
     printf '  %-16s %4d s           (%s)\n' "budget" "$budget" \
