@@ -144,25 +144,6 @@ if ((status == skip)); then
 elif ((status != 0)); then
   exit "$status"
 fi
-# A run on the shared server (see --share) has its prefix ready.
-if [[ -n ${TUMBRIX_WINE_SHARED:-} && -z ${shared:-} ]]; then
-  [[ -d $TUMBRIX_WINE_SHARED/prefix ]] || {
-    echo "wine-run: no shared Wine server in $TUMBRIX_WINE_SHARED: it is started by $0 --share" >&2
-    exit 1
-  }
-  export WINEARCH=$arch WINEDEBUG=${WINEDEBUG:--all} WINELOADER=$loader WINESERVER=$server
-  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-  export WINEPREFIX=$TUMBRIX_WINE_SHARED/prefix
-  unset DISPLAY
-  status=0
-  if [[ $1 == --env ]]; then
-    shift 2
-    "$@" || status=$?
-  else
-    "$loader" "$@" || status=$?
-  fi
-  exit "$status"
-fi
 
 dpi=${TUMBRIX_WINE_DPI:-96}
 [[ $dpi =~ ^[1-9][0-9]*$ ]] || {
@@ -190,8 +171,6 @@ work=$(mktemp -d)
 cleanup() {
   # A screen of its own, for making the template, if that was cut short.
   [[ -z ${own_xvfb:-} ]] || kill "$own_xvfb" 2>/dev/null || true
-  # The shared server outlives this run: --unshare ends it.
-  [[ -n ${shared:-} ]] && rm -rf "$work" && return
   # Once the program has ended, what Wine started for it (its server, desktop
   # and services) goes at once, while the display is still there, rather
   # than in its own time: -k ends it all, -w waits until it is gone.
@@ -225,6 +204,19 @@ copy_prefix() {
       cp -a "$from/drive_c/windows/$dir" "$to/drive_c/windows/"
   done
 }
+
+# A run on the shared server (see --share) uses its prefix as it is.
+if [[ -n ${TUMBRIX_WINE_SHARED:-} && -z ${shared:-} ]]; then
+  [[ -d $TUMBRIX_WINE_SHARED/prefix ]] || {
+    echo "wine-run: no shared Wine server in $TUMBRIX_WINE_SHARED: it is started by $0 --share" >&2
+    exit 1
+  }
+  export WINEPREFIX=$TUMBRIX_WINE_SHARED/prefix
+  unset DISPLAY
+  status=0
+  run "$@" || status=$?
+  exit "$status"
+fi
 
 # The template, made by the first run that finds none; the others wait for it.
 mkdir -p "$(dirname "$template")"
