@@ -163,14 +163,26 @@ int main(int argc, char** argv) {
 
   Reference want;
   if (mode == "which") {
+    // The nearest frame, for a picture that is none: a torn or late picture
+    // shows as a few rows off one frame, a wrong one as far from all.
+    int nearest = 0;
+    int fewest = PictureWidth * PictureHeight + 1;
     for (int i = 0; i < tumbrix::FramesPerRun; ++i) {
       want.PlayTo(i);
-      if (CountDifferences(shot, want, "", true) == 0) {
+      const int differences = CountDifferences(shot, want, "", true);
+      if (differences == 0) {
         std::printf("%d\n", i);
         return 0;
       }
+      if (differences < fewest) {
+        fewest = differences;
+        nearest = i;
+      }
     }
-    std::fprintf(stderr, "the picture is no frame of a run\n");
+    std::fprintf(stderr, "the picture is no frame of a run; the nearest, frame %d, differs in:\n",
+                 nearest);
+    want.PlayTo(nearest);
+    CountDifferences(shot, want, "frame " + std::to_string(nearest), false);
     return 1;
   }
 

@@ -20,6 +20,11 @@ export const browsers = {
 // CTest's SKIP_RETURN_CODE for a test whose browser is not installed.
 export const skipStatus = 77;
 
+// How long Firefox waits for a worker to answer a read of a canvas the worker
+// owns, which is how it paints that canvas into a screenshot (see picture() in
+// page.mjs). Its own default, 10 s, is a stall a test need not sit through.
+export const firefoxSnapshotTimeout = 2000;
+
 const types = {
   '.html': 'text/html; charset=utf-8',
   '.js': 'text/javascript; charset=utf-8',
@@ -156,6 +161,7 @@ export async function launch(extraArgs = [], browserName = 'chromium', options =
         // Every name resolves to this machine, without asking a name server:
         // the browser's own requests (its remote settings, say) stay here.
         'network.dns.forceResolve': '127.0.0.1',
+        'gfx.offscreencanvas.snapshot-timeout-ms': firefoxSnapshotTimeout,
       },
     })
     : await puppeteer.launch({

@@ -11,7 +11,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { decodePng } from '../../packaging/web/png.mjs';
-import { takeWay as takeWayOf } from './harness.mjs';
+import { firefoxSnapshotTimeout, takeWay as takeWayOf } from './harness.mjs';
 
 // Before any of the page's own script: each Content-Security-Policy
 // violation the page meets is said on its console, where the browsers tell
@@ -241,17 +241,33 @@ export function pageTools(pictureCheck, browserName, way = 'worker', workerScrip
 
   // The picture area as the screen shows it, as a binary PPM of its logical
   // pixels. On a denser screen each logical pixel must be a solid block.
+  // Firefox (ESR 153) paints a canvas that a worker owns into a screenshot
+  // from a read it asks of the worker, the page's main thread waiting for the
+  // answer. Now and then the worker is itself waiting on the main thread as it
+  // hands its canvas a new frame (here one screenshot in about 240 taken
+  // during runs, always in the page's first run); neither moves until Firefox
+  // gives up on the read, and the canvas is then painted empty. Such a screenshot, known by that wait, is taken
+  // again; a picture that is wrong without it fails as it is.
+  async function screenshot(page, options) {
+    for (let tries = 1; ; ++tries) {
+      const started = performance.now();
+      const png = await page.screenshot(options);
+      const gaveUp = browserName === 'firefox' && way === 'worker' &&
+        performance.now() - started >= firefoxSnapshotTimeout;
+      if (!gaveUp) return png;
+      expect(tries < 3, `Firefox gave up reading the worker's canvas for ${tries} screenshots in a row`);
+    }
+  }
+
   async function picture(page) {
     const box = await page.$eval('.fw-surface', (c) => {
       const r = c.getBoundingClientRect();
       return { x: r.left, y: r.top };
     });
-    const shot = decodePng(
-      await page.screenshot({
-        type: 'png',
-        clip: { x: box.x + PictureLeft, y: box.y + PictureTop, width: PictureWidth, height: PictureHeight },
-      }),
-    );
+    const shot = decodePng(await screenshot(page, {
+      type: 'png',
+      clip: { x: box.x + PictureLeft, y: box.y + PictureTop, width: PictureWidth, height: PictureHeight },
+    }));
     const s = page.scale;
     expect(shot.width === PictureWidth * s && shot.height === PictureHeight * s,
       `a ${shot.width}x${shot.height} screenshot at scale ${s}`);
@@ -301,12 +317,18 @@ export function pageTools(pictureCheck, browserName, way = 'worker', workerScrip
     return spawnSync(process.execPath, ['--no-experimental-fetch', pictureCheck, ...args], { input: ppm, encoding: 'latin1' });
   }
 
+  // A picture that failed its check, kept for whoever reads the failure.
+  function keep(image, name) {
+    const file = path.join(tmpdir(), `tumbrix-web-e2e-${browserName}-${way}-${name}.ppm`);
+    writeFileSync(file, image);
+    return file;
+  }
+
   // The picture matches the core's: `what` is blank, frame N or sheet [N].
   function checkPicture(image, args, where) {
     const result = pictureCheckRun(image, args);
     if (result.status !== 0) {
-      const file = path.join(tmpdir(), `tumbrix-web-e2e-${browserName}-${where}-${args.join('-')}.ppm`);
-      writeFileSync(file, image);
+      const file = keep(image, `${where}-${args.join('-')}`);
       throw new Failure(`the ${where} is not ${args.join(' ')} (picture_check: ${result.stderr.trim()}); it is in ${file}`);
     }
   }
@@ -315,8 +337,12 @@ export function pageTools(pictureCheck, browserName, way = 'worker', workerScrip
 
   // The run's frame the picture shows.
   async function shownFrame(page) {
-    const result = pictureCheckRun(await picture(page), ['which']);
-    expect(result.status === 0, `the picture is no frame of a run: ${result.stderr.trim()}`);
+    const image = await picture(page);
+    const result = pictureCheckRun(image, ['which']);
+    if (result.status !== 0) {
+      throw new Failure(`the picture is no frame of a run (picture_check: ${result.stderr.trim()}); ` +
+        `it is in ${keep(image, 'screen-which')}`);
+    }
     return Number(result.stdout.trim());
   }
 
