@@ -340,8 +340,8 @@ export function pageTools(pictureCheck, browserName, way = 'worker', workerScrip
     const image = await picture(page);
     const result = pictureCheckRun(image, ['which']);
     if (result.status !== 0) {
-      throw new Failure(`the picture is no frame of a run (picture_check: ${result.stderr.trim()}); ` +
-        `it is in ${keep(image, 'screen-which')}`);
+      throw new Failure(`picture_check which: ${result.stderr.trim()}; the screen's picture is in ` +
+        keep(image, 'screen-which'));
     }
     return Number(result.stdout.trim());
   }
