@@ -68,13 +68,16 @@ endif()
 # a machine that cannot run it is one test, reported skipped with the reason.
 #
 #   tumbrix_add_gtests(TARGET [WINDOWLESS] [LABEL label] [TEST_PREFIX prefix]
-#                      [PROPERTIES name value...])
+#                      [WINE_DPI dpi] [PROPERTIES name value...])
 #
 # LABEL is for a native build; a cross build labels every test for its platform.
-# WINDOWLESS says the program opens no window: under Wine its tests cannot see
-# each other, and share one Wine server (a fixture), with no screen.
+# Under Wine the tests share a Wine server (a fixture; see scripts/wine-run.sh).
+# WINDOWLESS says the program opens no window: its tests cannot see each
+# other, and share one server with every such program, with no screen. The
+# tests of a program that opens windows share one with a screen, one test at a
+# time; WINE_DPI gives that screen a density other than 96 dpi.
 function(tumbrix_add_gtests target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "WINDOWLESS" "LABEL;TEST_PREFIX" "PROPERTIES")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "WINDOWLESS" "LABEL;TEST_PREFIX;WINE_DPI" "PROPERTIES")
   set(label ${arg_LABEL})
   if(TUMBRIX_PLATFORM_LABEL)
     set(label ${TUMBRIX_PLATFORM_LABEL})
@@ -94,9 +97,14 @@ function(tumbrix_add_gtests target)
     list(APPEND arg_PROPERTIES TIMEOUT 300)
     if(arg_WINDOWLESS)
       tumbrix_shared_wine(shared)
-      set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh)
-      list(APPEND arg_PROPERTIES FIXTURES_REQUIRED ${shared} ENVIRONMENT TUMBRIX_WINE_SHARED=${CMAKE_BINARY_DIR}/${shared})
+    else()
+      tumbrix_shared_wine(shared SCREEN ${target} DPI ${arg_WINE_DPI})
+      list(APPEND arg_PROPERTIES RESOURCE_LOCK ${shared})
     endif()
+    # Listed on a Wine of the listing's own: a fixture's server is there only
+    # for the tests that require it.
+    set_property(TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh)
+    list(APPEND arg_PROPERTIES FIXTURES_REQUIRED ${shared} ENVIRONMENT TUMBRIX_WINE_SHARED=${CMAKE_BINARY_DIR}/${shared})
   elseif(CMAKE_CROSSCOMPILING)
     set(discovery DISCOVERY_TIMEOUT 120)
   endif()
@@ -107,27 +115,40 @@ function(tumbrix_add_gtests target)
                        PROPERTIES LABELS ${label} ${arg_PROPERTIES})
 endfunction()
 
-# The fixture that starts the Wine server the windowless programs' tests share,
-# and ends it after them; its name in `fixture`. Made once.
+# The fixture that starts a Wine server that tests share, and ends it after
+# them; its name in `fixture`. The windowless programs share one with no
+# screen; SCREEN names the program that a server with a screen of its own is
+# for, and DPI its density (96 unless given). Each is made once.
+#
+#   tumbrix_shared_wine(fixture [SCREEN target [DPI dpi]])
 function(tumbrix_shared_wine fixture)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "SCREEN;DPI" "")
   set(name wine.shared)
+  set(screen)
+  set(environment)
+  if(arg_SCREEN)
+    set(name wine.${arg_SCREEN})
+    set(screen --screen)
+    if(arg_DPI AND NOT arg_DPI EQUAL 96)
+      set(name ${name}.${arg_DPI}dpi)
+      set(environment ENVIRONMENT TUMBRIX_WINE_DPI=${arg_DPI})
+    endif()
+  endif()
   set(${fixture} ${name} PARENT_SCOPE)
-  get_property(made GLOBAL PROPERTY TUMBRIX_SHARED_WINE)
+  get_property(made GLOBAL PROPERTY TUMBRIX_SHARED_WINE_${name})
   if(made)
     return()
   endif()
-  set_property(GLOBAL PROPERTY TUMBRIX_SHARED_WINE ON)
+  set_property(GLOBAL PROPERTY TUMBRIX_SHARED_WINE_${name} ON)
   set(runner ${PROJECT_SOURCE_DIR}/scripts/wine-run.sh)
   set(arch win64)
   if(CMAKE_SIZEOF_VOID_P EQUAL 4)
     set(arch win32)
   endif()
-  # A screen only while the prefix it copies may be made for the first time.
-  add_test(NAME ${name}.start COMMAND ${PROJECT_SOURCE_DIR}/scripts/with-xvfb.sh -- ${runner} --share ${arch}
-                                      ${CMAKE_BINARY_DIR}/${name})
+  add_test(NAME ${name}.start COMMAND ${runner} --share ${arch} ${CMAKE_BINARY_DIR}/${name} ${screen})
   add_test(NAME ${name}.stop COMMAND ${runner} --unshare ${CMAKE_BINARY_DIR}/${name})
   set_tests_properties(${name}.start PROPERTIES FIXTURES_SETUP ${name} TIMEOUT 300
-                                               LABELS ${TUMBRIX_PLATFORM_LABEL})
+                                               LABELS ${TUMBRIX_PLATFORM_LABEL} ${environment})
   set_tests_properties(${name}.stop PROPERTIES FIXTURES_CLEANUP ${name} TIMEOUT 120
                                               LABELS ${TUMBRIX_PLATFORM_LABEL})
 endfunction()
@@ -149,8 +170,9 @@ endfunction()
 # Registers a program that opens windows on every window system this build
 # has, each test in a process of its own: the toolkit's offscreen platform, an
 # X server and a Wayland compositor (at scale 1 and 2) of the test's own on
-# Linux; Wine on a screen of its own for Windows; a page of its own in a
-# headless Chromium the program's tests share for the web.
+# Linux; for Windows, a Wine server and screen the program's tests share, one
+# at a time; a page of its own in a headless Chromium the program's tests
+# share for the web.
 #
 #   tumbrix_add_window_tests(TARGET [PAGE_MAIN_THREAD_TOO])
 #
@@ -197,8 +219,8 @@ function(tumbrix_add_window_tests target)
                          PROPERTIES FIXTURES_REQUIRED ${fixture} ENVIRONMENT TUMBRIX_BROWSER=${state})
     endforeach()
   elseif(WIN32)
-    # Under Wine, on a virtual X screen of its own: see scripts/wine-run.sh. It
-    # opens windows as the program does, so it carries the program's manifest.
+    # Under Wine, on a virtual X screen: see scripts/wine-run.sh. It opens
+    # windows as the program does, so it carries the program's manifest.
     target_link_libraries(${target} PRIVATE tumbrix_manifest)
     tumbrix_add_gtests(${target})
   else()

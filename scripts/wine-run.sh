@@ -2,10 +2,10 @@
 # Runs a Windows build under Wine the way its tests need it: the Wine that
 # matches the program (32-bit or 64-bit, read from the program's own header),
 # on the X display it is given. The prefix is made once per build
-# (build/win32/wineprefix or build/win64/wineprefix, under a lock); each run
-# gets a copy of it and a Wine server of its own, which end with the run. So
-# any number of runs can go at once, none sees another's windows, and nothing
-# a run started outlives it.
+# (build/win32/wineprefix or build/win64/wineprefix, under a lock); a run
+# that shares no server (see --share) gets a copy of it and a Wine server of
+# its own, which end with the run. So any number of runs can go at once, none
+# sees another's windows, and nothing a run started outlives it.
 #
 # The program is this script's own child process, not a Windows child of
 # another Windows program: its exit status is the one the machine saw, even
@@ -22,14 +22,22 @@
 #   scripts/wine-run.sh --can-run win32|win64    says whether this machine can run
 #                                                that build under Wine; if not,
 #                                                prints why and exits 77
-#   scripts/wine-run.sh --share win32|win64 DIR  starts a Wine server on a copy of
+#   scripts/wine-run.sh --share win32|win64 DIR [--screen]
+#                                                starts a Wine server on a copy of
 #                                                the prefix in DIR, which runs
-#                                                with TUMBRIX_WINE_SHARED=DIR use
-#   scripts/wine-run.sh --unshare DIR            ends it and removes DIR
+#                                                with TUMBRIX_WINE_SHARED=DIR use;
+#                                                with --screen, on a virtual X
+#                                                screen of its own that they show on
+#   scripts/wine-run.sh --unshare DIR            ends it (and its screen) and
+#                                                removes DIR
 #
-# A program that opens no window cannot see another: its runs may share one
-# Wine server (a CTest fixture starts and ends it), which saves each run the
-# start of its own, most of what such a test costs. They need no display.
+# Starting a Wine server, with the services Wine starts beside it, is most of
+# what a test costs: a program alone takes a tenth of it. So runs share one
+# (a CTest fixture starts and ends it) wherever they cannot see each other: a
+# program that opens no window needs no screen and runs beside the others on
+# the server; programs that open windows share one with a screen, one at a
+# time (the fixture is also their lock), each leaving nothing on the screen
+# as it ends.
 #
 # Tests put scripts/with-xvfb.sh in front, for a screen of their own; on a
 # desktop the program shows on yours. TUMBRIX_WINE_DPI=144 (say) gives the
@@ -111,8 +119,8 @@ case $1 in
     arch=$(arch_of "$2")
     ;;
   --share)
-    [[ $# -eq 3 && ($2 == win32 || $2 == win64) ]] || usage
-    arch=$2 shared=$3
+    [[ ($# -eq 3 || ($# -eq 4 && $4 == --screen)) && ($2 == win32 || $2 == win64) ]] || usage
+    arch=$2 shared=$3 screen=${4:-}
     ;;
   --unshare)
     [[ $# -eq 2 ]] || usage
@@ -120,6 +128,12 @@ case $1 in
     if [[ -d $shared/prefix ]]; then
       WINEPREFIX=$shared/prefix "$(cat "$shared/server")" -k 2>/dev/null || true
       WINEPREFIX=$shared/prefix "$(cat "$shared/server")" -w 2>/dev/null || true
+    fi
+    # The screen goes after Wine, which would otherwise see it go first.
+    if [[ -s $shared/xvfb-pid ]]; then
+      xvfb=$(cat "$shared/xvfb-pid")
+      kill "$xvfb" 2>/dev/null || true
+      tail --pid="$xvfb" -f /dev/null
     fi
     rm -rf "$shared"
     exit 0
@@ -212,7 +226,19 @@ if [[ -n ${TUMBRIX_WINE_SHARED:-} && -z ${shared:-} ]]; then
     exit 1
   }
   export WINEPREFIX=$TUMBRIX_WINE_SHARED/prefix
-  unset DISPLAY
+  # The density is the shared prefix's, and the program is told it.
+  shared_dpi=$(cat "$TUMBRIX_WINE_SHARED/dpi")
+  [[ -z ${TUMBRIX_WINE_DPI:-} || $TUMBRIX_WINE_DPI == "$shared_dpi" ]] || {
+    echo "wine-run: TUMBRIX_WINE_DPI=$TUMBRIX_WINE_DPI, but the shared Wine server's screen has $shared_dpi dpi" >&2
+    exit 2
+  }
+  export TUMBRIX_WINE_DPI=$shared_dpi
+  if [[ -s $TUMBRIX_WINE_SHARED/display ]]; then
+    DISPLAY=$(cat "$TUMBRIX_WINE_SHARED/display")
+    export DISPLAY
+  else
+    unset DISPLAY
+  fi
   status=0
   run "$@" || status=$?
   exit "$status"
@@ -266,12 +292,23 @@ if [[ -n ${shared:-} ]]; then
   copy_prefix "$template" "$shared/prefix"
   flock -u "$lock"
   echo "$server" >"$shared/server"
-  # Persistent until --unshare. Wine's services start here, with no display
-  # (the runs have none) and away from this test's output, which they would
+  echo "$dpi" >"$shared/dpi"
+  unset DISPLAY
+  if [[ -n ${screen:-} ]]; then
+    # The screen the runs show on, as with-xvfb.sh gives a run of its own.
+    # shellcheck source=xvfb.sh
+    source "$repo/scripts/xvfb.sh"
+    start_xvfb wine-run "$shared" -screen 0 1280x1024x24 </dev/null >/dev/null || exit 1
+    echo "$xvfb_pid" >"$shared/xvfb-pid"
+    echo "$xvfb_display" >"$shared/display"
+    export DISPLAY=$xvfb_display
+  fi
+  # Persistent until --unshare. Wine's services start here, on the runs'
+  # display or none, and away from this test's output, which they would
   # otherwise hold open for as long as they live.
   export WINEPREFIX=$shared/prefix
   "$server" -p </dev/null >/dev/null 2>&1
-  env -u DISPLAY "$loader" wineboot </dev/null >/dev/null 2>&1
+  "$loader" wineboot </dev/null >/dev/null 2>&1
   exit 0
 fi
 copy_prefix "$template" "$work/prefix"
