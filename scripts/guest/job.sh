@@ -31,7 +31,7 @@ case $job in
     for dpi in 96 144 192; do
       start=$(date +%s)
       # wine-run.sh makes the template as the tests' own runs would.
-      TUMBRIX_WINE_PRIVATE=1 TUMBRIX_WINE_DPI=$dpi scripts/with-xvfb.sh -- \
+      TUMBRIX_WINE_DPI=$dpi scripts/with-xvfb.sh -- \
         scripts/wine-run.sh --env "$program" true >>"$out/setup.log" 2>&1 || status=1
       echo "prefix at $dpi dpi: $(($(date +%s) - start)) s, status $status" | tee -a "$out/setup.log"
     done
