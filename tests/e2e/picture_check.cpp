@@ -33,6 +33,7 @@
 #endif
 
 #include "app/layout.h"
+#include "core/drop_run.h"
 #include "support/reference.h"
 
 namespace {
@@ -80,12 +81,26 @@ bool ReadScreenshot(std::FILE* in, Screenshot& shot) {
 // The core's own pictures, built as the main window builds them.
 class Reference {
  public:
-  void PlayTo(int last) { tumbrix::testing::PlayFrames(core_, last); }
-  void ShowSheet() { tumbrix::testing::ShowLabelledSheet(core_.state); }
+  // Plays on from the frame shown when `last` is the next one, as `which`
+  // asks for each in turn; else plays the run from its start.
+  void PlayTo(int last) {
+    if (last == played_ + 1) {
+      tumbrix::FrameStep(last, core_.RowMap, core_.Ptn, core_.TumbrixPtn, *core_.FrameBitmap);
+    } else {
+      tumbrix::testing::PlayFrames(core_, last);
+    }
+    played_ = last;
+  }
+  void ShowSheet() {
+    tumbrix::testing::ShowLabelledSheet(core_.state);
+    played_ = NoFrame;
+  }
   TColor Pixel(int x, int y) const { return core_.FrameBitmap->Pixel(x, y); }
 
  private:
+  static constexpr int NoFrame = -2;
   tumbrix::testing::OwnedCore core_;
+  int played_ = NoFrame;
 };
 
 std::string Rgb(TColor c) {
