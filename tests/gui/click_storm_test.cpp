@@ -61,8 +61,10 @@ class GuiStorm {
     Observe();
 
     ended_ = false;
-    std::thread user([this, seed = rng_()] { User(seed); });
-    if (Uniform(0, 3) != 0) PostPress(*form_, Button::Start);
+    const std::uint32_t userSeed = rng_();
+    const bool start = Uniform(0, 3) != 0;
+    std::thread user([this, userSeed, start] { User(userSeed, start); });
+    if (start) PostPress(*form_, Button::Start);
     Application->Run();
     ended_ = true;
     Tick();
@@ -120,6 +122,7 @@ class GuiStorm {
         // The handler returns when its run ends; a Start inside the run returns at once.
         const bool outermost = !inRun_;
         inRun_ = true;
+        runBegan_ = true;
         Tick();
         handler(sender);
         if (outermost) {
@@ -156,12 +159,19 @@ class GuiStorm {
   }
 
   // The user's own thread: clicks at random moments, then quits; a window
-  // that never closes fails the test by its seed.
-  void User(std::uint32_t seed) {
+  // that never closes fails the test by its seed. Where a Start was pressed
+  // as the window opened, the user's moments begin with its run: counted on
+  // the wall clock before it, they could all pass while a slow machine is
+  // still putting the window up, and the user quit before any run began.
+  void User(std::uint32_t seed, bool startPressed) {
     std::mt19937 rng(seed);
     auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     const int clicks = uniform(0, 6);
     const auto deadline = std::chrono::steady_clock::now() + 60s;
+    if (startPressed) {
+      std::unique_lock lock(tickMutex_);
+      tick_.wait_until(lock, deadline, [this] { return runBegan_ || ended_; });
+    }
     for (int c = 0; !ended_; ++c) {
       Wait(uniform(0, 2 * userGapMs_), deadline);
       if (ended_) break;
@@ -209,6 +219,7 @@ class GuiStorm {
   std::mt19937 rng_;                    // the UI thread's choices
   std::atomic<long long> windowMs_{0};  // the window's sleeps, added up
   std::atomic<bool> inRun_{false};      // a Start handler is playing its run
+  std::atomic<bool> runBegan_{false};   // a Start handler has begun, at any time
   std::atomic<bool> ended_{false};      // the sequence's message loop has ended
   std::mutex tickMutex_;
   std::condition_variable tick_;
