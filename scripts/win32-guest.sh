@@ -91,7 +91,13 @@ boot() {
   ln -s win32-guest "$work/project/build/win32"
   printf 'TUMBRIX_GUEST_%s=%q\n' EXCLUDE "$exclude_regex" EXCLUDE_REASON "$exclude_reason" \
     TESTS "${TUMBRIX_GUEST_TESTS:-}" >"$work/project/build/guest-run.env"
-  mkfs.ext4 -q -F -d "$work/project" "$work/project.img" "$(($(du -sm "$work/project" | cut -f1) + 2048))M"
+  # The packages are dated from the commit, which the copy has no history of.
+  echo "export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$repo" log -1 --format=%ct)}" \
+    >>"$work/project/build/guest-run.env"
+  # Room for the tests' Wine prefixes: each shared Wine server, and each run
+  # of the program, has a copy of its own (some 400 MB). The file is sparse:
+  # only what is written takes space here.
+  mkfs.ext4 -q -F -d "$work/project" "$work/project.img" "$(($(du -sm "$work/project" | cut -f1) + 12288))M"
   truncate -s 256M "$work/results.img"
   # Translated, on a CPU without SMAP: with it, QEMU 7.2's translator crashes
   # the guest's kernel at every Wine process's start.
