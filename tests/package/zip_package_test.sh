@@ -22,7 +22,10 @@ source "$(dirname "$0")/../support/pack.sh"
 pack ZIP zip zip "$cpack" "$config" "$scratch"
 zip=$package
 folder=$(basename "$zip" .zip)
-epoch=$(git -C "$source_dir" log -1 --format=%ct) || fail "no commit in $source_dir to date the zip from"
+# Dated as the packing dates it: from SOURCE_DATE_EPOCH where the caller set
+# one (a copy of the sources with no history), else from the commit.
+epoch=${SOURCE_DATE_EPOCH:-$(git -C "$source_dir" log -1 --format=%ct)} ||
+  fail "no commit in $source_dir to date the zip from"
 
 # Each member's name and its time, as a zip reader gives it (the DOS time,
 # to two seconds, in UTC as the packer wrote it).

@@ -60,7 +60,9 @@ shortcut="$appdata/Roaming/Microsoft/Windows/Start Menu/Programs/Tumbrix.lnk"
 # icon and the target are the installed program.
 flags=$(od -An -t u4 -j 20 -N 4 "$shortcut" | tr -d ' ')
 ((flags & 0x40)) || fail "the shortcut has no icon"
-[[ $(strings -el "$shortcut" | grep -c 'tumbrix\.exe') -ge 1 ]] || fail "the shortcut does not name tumbrix.exe"
+# The link's strings are UTF-16.
+python3 -c 'import sys; sys.exit("tumbrix.exe".encode("utf-16-le") not in open(sys.argv[1], "rb").read())' \
+  "$shortcut" || fail "the shortcut does not name tumbrix.exe"
 echo "installed: $folder, the shortcut and the uninstaller listed"
 
 # The installed program as a user meets it.
