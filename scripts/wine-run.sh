@@ -53,7 +53,7 @@ skip=77
 
 usage() {
   echo "usage: $0 PROGRAM.exe [ARGS...] | --env PROGRAM.exe COMMAND [ARGS...] | --can-run win32|win64" \
-    "| --share win32|win64 DIR | --unshare DIR" >&2
+    "| --share win32|win64 DIR [--screen] | --unshare DIR" >&2
   exit 2
 }
 
@@ -133,7 +133,12 @@ case $1 in
     if [[ -s $shared/xvfb-pid ]]; then
       xvfb=$(cat "$shared/xvfb-pid")
       kill "$xvfb" 2>/dev/null || true
-      tail --pid="$xvfb" -f /dev/null
+      # shellcheck source=wait.sh
+      source "$repo/scripts/wait.sh"
+      wait_for_end 60 "$xvfb" || {
+        echo "wine-run: the shared screen's Xvfb ($xvfb) did not end" >&2
+        exit 1
+      }
     fi
     rm -rf "$shared"
     exit 0
